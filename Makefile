@@ -1,0 +1,58 @@
+# Front door of the project: `make render` renders the default beat, `make test` runs every test.
+JOBS ?= $(shell nproc)
+SOUND ?= soul
+BEAT ?= 1
+RATE ?= 48000
+OUT ?= out/$(SOUND)-$(BEAT).wav
+
+.PHONY: all deps render test test-debug test-release test-asan test-tsan format format-check bench plugin clean
+
+all: plugin
+
+deps:
+	@tools/install-deps.sh
+
+build/release/build.ninja: | deps
+	cmake --preset release -DDAXEN_WERROR=ON
+
+plugin: build/release/build.ninja
+	cmake --build --preset release -j $(JOBS)
+
+render: build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target daxen-ku-render
+	@mkdir -p $(dir $(OUT))
+	build/release/tools/daxen-ku-render --sound $(SOUND) --beat $(BEAT) --rate $(RATE) --out $(OUT)
+
+test: format-check test-debug test-release test-asan test-tsan
+
+test-debug: deps
+	cmake --preset default -DDAXEN_WERROR=ON
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS)
+
+test-release: build/release/build.ninja
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -LE no-sanitizer
+
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -L threads
+
+bench: build/release/build.ninja
+	cmake --build --preset release -j $(JOBS)
+	for b in build/release/bench/*_bench; do $$b; done
+
+format:
+	git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	git ls-files '*.cpp' '*.hpp' '*.h' | xargs -r clang-format --dry-run --Werror
+
+clean:
+	rm -rf build out

@@ -1,0 +1,27 @@
+// The beat generator's single entry point.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bank.hpp"
+#include "render/mixer.hpp"
+
+namespace daxen {
+
+struct MakeOutput {
+    std::string key_text;    // e.g. "A minor"
+    std::string chord_text;  // four chord names joined by " · "
+    Stems stems;             // Drums, Bass, Music, Voice; 2 * frames values each
+    std::uint64_t bars = 24;
+    std::uint64_t frames = 0;
+    float tempo = 0.0f;  // the clamped tempo the loop was built at
+};
+
+// Composes and renders one 24-bar loop. Same inputs, same bytes. `host_tempo` is present only
+// when the host reports a tempo above 0.
+MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
+                std::optional<float> host_tempo, float sample_rate);
+
+}  // namespace daxen
