@@ -14,10 +14,14 @@ inline std::uint64_t to_count(double x) {
     if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(x);
 }
-inline std::uint64_t to_count(float x) { return to_count(static_cast<double>(x)); }
+inline std::uint64_t to_count(float x) {
+    return to_count(static_cast<double>(x));
+}
 
 // Rounds half away from zero (std::round), then converts like to_count.
-inline std::uint64_t round_to_count(double x) { return to_count(std::round(x)); }
+inline std::uint64_t round_to_count(double x) {
+    return to_count(std::round(x));
+}
 
 // Rounds half away from zero and saturates into the signed 64-bit range; NaN gives 0.
 inline std::int64_t round_to_i64(double x) {

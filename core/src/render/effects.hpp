@@ -11,7 +11,8 @@
 namespace daxen {
 
 // Stereo reverb over the whole send buffer; the style id picks decay and damping.
-std::vector<float> reverb(std::span<const float> send, float sample_rate, std::string_view style_id);
+std::vector<float> reverb(std::span<const float> send, float sample_rate,
+                          std::string_view style_id);
 
 // Two-pole low cut and one-pole high cut over an interleaved stereo buffer, in place.
 void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut);

@@ -9,8 +9,8 @@
 namespace daxen {
 
 // Always takes five draws from m.rng (the oscillator start phases), even when it renders nothing.
-void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float seconds,
-                float gain, float cutoff, float env_amount, float width, float send);
+void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float seconds, float gain,
+                float cutoff, float env_amount, float width, float send);
 
 // Writes the Bass stem only, never the send buffer.
 void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain, float drive);
