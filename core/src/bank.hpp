@@ -27,16 +27,42 @@ struct Bank {
     static Bank from_packed(std::span<const std::uint8_t> packed, std::string_view manifest);
 };
 
-// Non-allocating view of the entries carrying one name, in manifest order.
+// Non-allocating view of the entries carrying one name, in manifest order. It refers to
+// the bank and to the name text, so both must outlive it.
 class EntriesNamed {
-public:
+  public:
     EntriesNamed(const Bank& bank, std::string_view name);
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     // The i-th match (i < size()); walks the entries, so cost is linear in the bank.
     const SampleEntry& operator[](std::size_t i) const;
 
-private:
+    // Forward iteration over the matches, for range-for.
+    class iterator {
+      public:
+        using value_type = SampleEntry;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const SampleEntry* at, const SampleEntry* end, std::string_view name);
+        const SampleEntry& operator*() const { return *at_; }
+        const SampleEntry* operator->() const { return at_; }
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+      private:
+        const SampleEntry* at_ = nullptr;
+        const SampleEntry* end_ = nullptr;
+        std::string_view name_;
+    };
+    iterator begin() const;
+    iterator end() const;
+
+  private:
     const Bank* bank_;
     std::string_view name_;
     std::size_t count_ = 0;

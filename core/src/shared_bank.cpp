@@ -1,0 +1,32 @@
+// The embedded bank data and the process-wide bank decoded from it.
+#include "shared_bank.hpp"
+
+#include <cstddef>
+
+// Defined in embedded_data.S; the sizes exclude the zero byte that follows each blob.
+extern "C" {
+__attribute__((visibility("hidden"))) extern const std::uint8_t daxen_embedded_packed[];
+__attribute__((visibility("hidden"))) extern const std::uint64_t daxen_embedded_packed_size;
+__attribute__((visibility("hidden"))) extern const char daxen_embedded_manifest[];
+__attribute__((visibility("hidden"))) extern const std::uint64_t daxen_embedded_manifest_size;
+}
+
+namespace daxen {
+
+std::span<const std::uint8_t> embedded_packed() {
+    return {daxen_embedded_packed, static_cast<std::size_t>(daxen_embedded_packed_size)};
+}
+
+std::string_view embedded_manifest() {
+    return {daxen_embedded_manifest, static_cast<std::size_t>(daxen_embedded_manifest_size)};
+}
+
+const Bank& shared_bank() {
+    // Initialised on first call; concurrent first callers wait for it. Never destroyed, so
+    // it stays valid for code that runs during process exit.
+    static const Bank* const bank =
+        new Bank(Bank::from_packed(embedded_packed(), embedded_manifest()));
+    return *bank;
+}
+
+}  // namespace daxen
