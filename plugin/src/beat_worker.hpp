@@ -1,0 +1,59 @@
+// The process-wide background worker that builds beats, and each instance's share of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "beat.hpp"
+#include "beat_request.hpp"
+#include "beat_slot.hpp"
+#include "process_context.hpp"
+
+namespace daxen {
+
+inline constexpr std::size_t kWorkerQueueCapacity = 4096;
+
+// What a build produces: four stems already scaled by the peak normalisation, and the loop
+// length. It may throw (std::bad_alloc for a loop too long to fit); the request is dropped.
+struct BeatContent {
+    BeatStems stems;
+    std::uint64_t frames = 0;
+};
+using BuildFunction = std::function<BeatContent(const BeatRequest&)>;
+
+// The handler body, on the worker thread: builds, checks the result is playable, and leaves
+// it in the slot. A displaced beat is released after the slot is unlocked. Never throws.
+void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& request) noexcept;
+
+class WorkerHandler;
+
+// One instance's registration with the shared worker. Constructing the first client starts
+// the thread ("bg-worker"); destroying the last stops and joins it. Requests still queued for
+// a destroyed client are dropped unbuilt.
+class WorkerClient {
+  public:
+    WorkerClient(std::shared_ptr<BeatSlot> slot, BuildFunction build);
+    ~WorkerClient();
+    WorkerClient(const WorkerClient&) = delete;
+    WorkerClient& operator=(const WorkerClient&) = delete;
+
+    // Queues a request. Never waits, never allocates; false when the queue is full or the
+    // worker has been shut down. Safe from any thread while the client exists.
+    bool post(const BeatRequest& request) noexcept;
+    // The same, in the form the render loop is given.
+    BeatPoster poster() noexcept;
+
+  private:
+    WorkerHandler* handler_;  // shared with queued requests; reference counted
+};
+
+// Stops and joins the worker now, dropping every queued request (for the library's exit).
+// A client made afterwards starts it again.
+void shutdown_worker();
+
+// Whether the worker thread exists (for tests and diagnostics).
+bool worker_running();
+
+}  // namespace daxen

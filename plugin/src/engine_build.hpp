@@ -1,0 +1,12 @@
+// The real beat build: the engine's make against the shared bank, then the peak normalisation.
+#pragma once
+
+#include "beat_request.hpp"
+#include "beat_worker.hpp"
+
+namespace daxen {
+
+// Runs on the worker thread; builds the shared bank on first use.
+BeatContent engine_build(const BeatRequest& request);
+
+}  // namespace daxen
