@@ -19,7 +19,8 @@ else()
   set_target_properties(daxen_plugin PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(daxen_plugin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                  ${PROJECT_SOURCE_DIR}/core/src)
-  target_link_libraries(daxen_plugin PUBLIC Threads::Threads PRIVATE daxen_warnings)
+  # The render loop's sums are part of the output: keep them unfused like the engine's.
+  target_link_libraries(daxen_plugin PUBLIC Threads::Threads PRIVATE daxen_warnings daxen_determinism)
 endif()
 
 if(TARGET daxen_engine AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/engine_build.cpp)

@@ -67,13 +67,13 @@ class Param {
   private:
     float clamp_plain(float value) const;
 
-    std::string_view id_;
-    std::string_view name_;
+    std::string id_;
+    std::string name_;
     ParamKind kind_;
     float min_;
     float max_;
     float default_plain_;
-    std::string_view unit_;
+    std::string unit_;
     std::atomic<float> plain_;
     std::atomic<float> normalized_;
     GainSmoother smoother_;

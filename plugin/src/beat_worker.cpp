@@ -1,0 +1,196 @@
+// The process-wide background worker that builds beats, and each instance's share of it.
+#include "beat_worker.hpp"
+
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "bounded_queue.hpp"
+
+namespace daxen {
+
+// One instance's share of the worker: its slot and build function. Reference counted by the
+// instance and by every request of it still queued, so that requests outliving the instance
+// can be dropped safely. Freed by whoever lets go last.
+class WorkerHandler {
+  public:
+    WorkerHandler(std::shared_ptr<BeatSlot> s, BuildFunction b)
+        : slot(std::move(s)), build(std::move(b)) {}
+
+    void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+    const std::shared_ptr<BeatSlot> slot;
+    const BuildFunction build;
+    std::atomic<bool> alive{true};
+
+  private:
+    std::atomic<std::uint32_t> refs_{1};
+};
+
+namespace {
+
+struct QueuedRequest {
+    BeatRequest request;
+    WorkerHandler* handler;
+};
+
+// The one thread and queue shared by every instance in the process.
+class Worker {
+  public:
+    Worker() { sem_init(&wake_, 0, 0); }
+    ~Worker() {
+        // Last resort when the library goes away with instances still alive.
+        const std::lock_guard lock(lifecycle_);
+        stop_locked();
+        sem_destroy(&wake_);
+    }
+
+    void add_client() {
+        const std::lock_guard lock(lifecycle_);
+        ++clients_;
+        start_locked();
+    }
+
+    void remove_client() {
+        const std::lock_guard lock(lifecycle_);
+        if (clients_ > 0) --clients_;
+        if (clients_ == 0) stop_locked();
+    }
+
+    void shutdown() {
+        const std::lock_guard lock(lifecycle_);
+        stop_locked();
+    }
+
+    bool running() {
+        const std::lock_guard lock(lifecycle_);
+        return thread_.joinable();
+    }
+
+    bool post(const BeatRequest& request, WorkerHandler* handler) noexcept {
+        if (!accepting_.load(std::memory_order_acquire)) return false;
+        handler->retain();
+        if (!queue_.try_push({request, handler})) {
+            handler->release();  // never the last reference: the instance holds one
+            return false;
+        }
+        sem_post(&wake_);
+        return true;
+    }
+
+  private:
+    void start_locked() {
+        if (thread_.joinable()) return;
+        stopping_.store(false, std::memory_order_relaxed);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            return;  // no thread: posts stay refused and the instance stays silent
+        }
+        accepting_.store(true, std::memory_order_release);
+    }
+
+    void stop_locked() {
+        accepting_.store(false, std::memory_order_release);
+        if (!thread_.joinable()) return;
+        stopping_.store(true, std::memory_order_release);
+        sem_post(&wake_);
+        thread_.join();
+        QueuedRequest item{};
+        while (queue_.try_pop(item)) item.handler->release();
+        while (sem_trywait(&wake_) == 0) {
+        }
+    }
+
+    void run() {
+        pthread_setname_np(pthread_self(), "bg-worker");
+        for (;;) {
+            while (sem_wait(&wake_) != 0 && errno == EINTR) {
+            }
+            if (stopping_.load(std::memory_order_acquire)) return;
+            QueuedRequest item{};
+            // A wake-up promises a request; its producer may still be writing it.
+            while (!queue_.try_pop(item)) {
+                if (stopping_.load(std::memory_order_acquire)) return;
+                std::this_thread::yield();
+            }
+            if (item.handler->alive.load(std::memory_order_acquire)) {
+                build_beat(item.handler->build, *item.handler->slot, item.request);
+            }
+            item.handler->release();
+        }
+    }
+
+    std::mutex lifecycle_;  // guards clients_ and thread_
+    std::size_t clients_ = 0;
+    std::thread thread_;
+    std::atomic<bool> accepting_{false};
+    std::atomic<bool> stopping_{false};
+    sem_t wake_;
+    BoundedQueue<QueuedRequest, kWorkerQueueCapacity> queue_;
+};
+
+Worker& worker() {
+    static Worker instance;
+    return instance;
+}
+
+bool post_to_handler(void* context, const BeatRequest& request) noexcept {
+    return worker().post(request, static_cast<WorkerHandler*>(context));
+}
+
+}  // namespace
+
+void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& request) noexcept {
+    if (!build) return;
+    std::unique_ptr<Beat> beat;
+    try {
+        BeatContent content = build(request);
+        beat = std::make_unique<Beat>(std::move(content.stems), request, content.frames);
+    } catch (...) {
+        return;  // cannot be built (out of memory, ...): the playing beat plays on
+    }
+    if (!is_playable(*beat)) return;
+    std::unique_ptr<Beat> displaced;
+    {
+        const std::lock_guard lock(slot.mutex);
+        displaced = std::move(slot.beat);
+        slot.beat = std::move(beat);
+    }
+    // displaced is released here, outside the lock
+}
+
+WorkerClient::WorkerClient(std::shared_ptr<BeatSlot> slot, BuildFunction build)
+    : handler_(new WorkerHandler(std::move(slot), std::move(build))) {
+    worker().add_client();
+}
+
+WorkerClient::~WorkerClient() {
+    handler_->alive.store(false, std::memory_order_release);
+    handler_->release();
+    worker().remove_client();
+}
+
+bool WorkerClient::post(const BeatRequest& request) noexcept {
+    return worker().post(request, handler_);
+}
+
+BeatPoster WorkerClient::poster() noexcept {
+    return BeatPoster{&post_to_handler, handler_};
+}
+
+void shutdown_worker() {
+    worker().shutdown();
+}
+
+bool worker_running() {
+    return worker().running();
+}
+
+}  // namespace daxen

@@ -1,0 +1,190 @@
+// The render loop: one audio block, in the order key, post, take-over, notes, transport, samples.
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "beat_plugin.hpp"
+#include "block_key.hpp"
+#include "mix_kernel.hpp"
+#include "numeric.hpp"
+
+namespace daxen {
+
+ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
+                                  std::uint32_t frames, const ProcessContext& context) {
+    const std::optional<std::int64_t> host = host_position(context.transport);
+    const BeatRequest key = build_key(*params, context.transport, sample_rate);
+
+    // Post a changed key, at most once per quarter second of processed samples.
+    throttle = throttle > frames ? throttle - frames : 0;
+    if (throttle == 0 && !(key == requested)) {
+        requested = key;
+        throttle = to_count(0.25f * sample_rate);
+        context.poster(key);  // a refused post is lost
+    }
+
+    take_over();
+    count_notes(context.notes);
+
+    bool gate = held_notes > 0;
+    if (context.transport.playing) {
+        gate = true;
+        if (host && current) position = loop_position(*host, current->frames);
+    }
+
+    if (frames > 0) render(mix, stems, frames, gate);
+    return ProcessStatus::keep_alive;
+}
+
+// Swaps in the waiting beat when it is the one asked for and not the one already playing.
+// The displaced beat goes back into the slot for the worker to release.
+void BeatPlugin::take_over() {
+    const std::unique_lock lock(slot->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const Beat* waiting = slot->beat.get();
+    if (waiting == nullptr || !(waiting->request == requested)) return;
+    if (current && current->request == waiting->request) return;
+    std::swap(slot->beat, current);
+    fade = 0.0f;
+}
+
+void BeatPlugin::count_notes(std::span<const NoteEvent> notes) {
+    for (const NoteEvent& note : notes) {
+        if (note.kind == NoteEventKind::note_on) {
+            if (held_notes == 0) position = 0;
+            ++held_notes;
+        } else if (note.kind == NoteEventKind::note_off) {
+            if (held_notes > 0) --held_notes;
+        }
+    }
+}
+
+namespace {
+
+struct Outputs {
+    float* mix_l = nullptr;
+    float* mix_r = nullptr;
+    std::array<float*, kBeatStemCount> left{};
+    std::array<float*, kBeatStemCount> right{};
+    bool all_stems = true;
+};
+
+Outputs connected_outputs(AudioBus mix, std::span<const AudioBus> stems) {
+    Outputs out;
+    if (mix.channel_count >= 2 && mix.channels != nullptr) {
+        out.mix_l = mix.channels[0];
+        out.mix_r = mix.channels[1];
+        if (out.mix_l == nullptr || out.mix_r == nullptr) out.mix_l = out.mix_r = nullptr;
+    }
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        if (k < stems.size() && stems[k].channel_count >= 2 && stems[k].channels != nullptr &&
+            stems[k].channels[0] != nullptr && stems[k].channels[1] != nullptr) {
+            out.left[k] = stems[k].channels[0];
+            out.right[k] = stems[k].channels[1];
+        } else {
+            out.all_stems = false;
+        }
+    }
+    return out;
+}
+
+// A run at steady gains and full fade, from frame `position`, without a wrap inside.
+void play_steady(const Beat& beat, std::uint64_t position, const std::array<float, 4>& g,
+                 const Outputs& out, std::uint32_t at, std::uint32_t count) {
+    const float* s0 = beat.stems[0].data() + 2 * position;
+    const float* s1 = beat.stems[1].data() + 2 * position;
+    const float* s2 = beat.stems[2].data() + 2 * position;
+    const float* s3 = beat.stems[3].data() + 2 * position;
+    if (out.all_stems) {
+        mix_with_stems(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at,
+                       out.left[0] + at, out.right[0] + at, out.left[1] + at, out.right[1] + at,
+                       out.left[2] + at, out.right[2] + at, out.left[3] + at, out.right[3] + at,
+                       count);
+        return;
+    }
+    mix_only(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at, count);
+    const std::array<const float*, 4> sources{s0, s1, s2, s3};
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        if (out.left[k] != nullptr) {
+            stem_only(sources[k], g[k], out.left[k] + at, out.right[k] + at, count);
+        }
+    }
+}
+
+}  // namespace
+
+// Per sample: the fade moves towards the gate, the four gains step, and a sounding beat
+// writes each scaled stem to its output and their sum to the mix. Stretches where nothing
+// changes from sample to sample (full fade and steady gains, or silence) run as whole runs.
+void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
+                        bool gate) {
+    const Outputs out = connected_outputs(mix, stems);
+    const Beat* beat = current.get();
+    const float fade_step = 1.0f / (sample_rate * 0.005f);
+    // Steady runs assume the fade stays put once it has reached 0 or 1.
+    const bool runs_allowed = fade_step >= 0.0f && out.mix_l != nullptr;
+
+    std::array<GainSmoother::Ramp, kBeatStemCount> ramp;
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        ramp[k] = params->stem_gain(k).smoother()->begin(sample_rate);
+    }
+    float level = fade;
+    std::uint64_t pos = position;
+
+    std::uint32_t i = 0;
+    while (i < frames) {
+        if (runs_allowed && ramp[0].idle() && ramp[1].idle() && ramp[2].idle() && ramp[3].idle()) {
+            if (beat != nullptr && gate && level == 1.0f) {
+                if (pos >= beat->frames) pos = 0;
+                const auto count = static_cast<std::uint32_t>(
+                    std::min<std::uint64_t>(frames - i, beat->frames - pos));
+                play_steady(*beat, pos,
+                            {ramp[0].target, ramp[1].target, ramp[2].target, ramp[3].target}, out,
+                            i, count);
+                pos += count;
+                i += count;
+                continue;
+            }
+            const bool silent = gate ? (beat == nullptr && level == 1.0f) : level == 0.0f;
+            if (silent) {
+                std::fill(out.mix_l + i, out.mix_l + frames, 0.0f);
+                std::fill(out.mix_r + i, out.mix_r + frames, 0.0f);
+                break;
+            }
+        }
+
+        level = gate ? std::min(level + fade_step, 1.0f) : std::max(level - fade_step, 0.0f);
+        std::array<float, kBeatStemCount> g;
+        for (std::size_t k = 0; k < kBeatStemCount; ++k) g[k] = ramp[k].next();
+        float sum_l = 0.0f;
+        float sum_r = 0.0f;
+        if (beat != nullptr && level > 0.0f) {
+            if (pos >= beat->frames) pos = 0;
+            for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+                const float a = g[k] * level;
+                const float l = beat->stems[k][2 * pos] * a;
+                const float r = beat->stems[k][2 * pos + 1] * a;
+                if (out.left[k] != nullptr) {
+                    out.left[k][i] = l;
+                    out.right[k][i] = r;
+                }
+                sum_l = sum_l + l;
+                sum_r = sum_r + r;
+            }
+            ++pos;
+        }
+        if (out.mix_l != nullptr) {
+            out.mix_l[i] = sum_l;
+            out.mix_r[i] = sum_r;
+        }
+        ++i;
+    }
+
+    fade = level;
+    position = pos;
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        params->stem_gain(k).smoother()->end(ramp[k]);
+    }
+}
+
+}  // namespace daxen
