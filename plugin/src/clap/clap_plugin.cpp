@@ -1,0 +1,218 @@
+// One CLAP plug-in instance: the CLAP lifecycle and process calls over the plug-in object.
+#include "clap/clap_plugin.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "clap/clap_events.hpp"
+#include "clap/extensions.hpp"
+#include "clap/guard.hpp"
+#include "clap/module.hpp"
+#include "host/param_mapping.hpp"
+
+#if DAXEN_CLAP_WITH_ENGINE
+#include "engine_build.hpp"
+#endif
+
+namespace daxen::clap {
+namespace {
+
+// Activation sizes the stand-in main output; a host asking for more than this per block is
+// not believed.
+constexpr std::uint32_t kMaxBlockFrames = 1u << 20;
+
+BuildFunction beat_builder() {
+#if DAXEN_CLAP_WITH_ENGINE
+    return engine_build;
+#else
+    return {};
+#endif
+}
+
+bool plugin_init(const clapabi::Plugin* plugin) {
+    return guarded(plugin, false, [](ClapPlugin&) { return true; });
+}
+
+void plugin_destroy(const clapabi::Plugin* plugin) {
+    guarded_void(plugin, [](ClapPlugin& self) { delete &self; });
+}
+
+bool plugin_activate(const clapabi::Plugin* plugin, double sample_rate, uint32_t,
+                     uint32_t max_frames) {
+    return guarded(plugin, false,
+                   [&](ClapPlugin& self) { return self.activate(sample_rate, max_frames); });
+}
+
+void plugin_deactivate(const clapabi::Plugin* plugin) {
+    guarded_void(plugin, [](ClapPlugin& self) { self.deactivate(); });
+}
+
+bool plugin_start_processing(const clapabi::Plugin* plugin) {
+    return guarded(plugin, false, [](ClapPlugin& self) { return self.start_processing(); });
+}
+
+void plugin_stop_processing(const clapabi::Plugin* plugin) {
+    guarded_void(plugin, [](ClapPlugin& self) { self.stop_processing(); });
+}
+
+void plugin_reset(const clapabi::Plugin* plugin) {
+    guarded_void(plugin, [](ClapPlugin& self) { self.reset(); });
+}
+
+clapabi::ProcessStatus plugin_process(const clapabi::Plugin* plugin,
+                                      const clapabi::Process* process) {
+    return guarded(plugin, clapabi::kProcessError, [process](ClapPlugin& self) {
+        return process == nullptr ? clapabi::kProcessError : self.process(*process);
+    });
+}
+
+const void* plugin_get_extension(const clapabi::Plugin* plugin, const char* id) {
+    return guarded(plugin, static_cast<const void*>(nullptr),
+                   [id](ClapPlugin&) { return find_extension(id); });
+}
+
+void plugin_on_main_thread(const clapabi::Plugin*) {}
+
+// A stem output the plug-in may write: at least two channels with storage. Anything else
+// reaches the plug-in as a bus with no channels.
+AudioBus usable_bus(const clapabi::AudioBuffer& buffer) {
+    if (buffer.data32 == nullptr || buffer.channel_count < 2 || buffer.data32[0] == nullptr ||
+        buffer.data32[1] == nullptr) {
+        return {};
+    }
+    return AudioBus{buffer.data32, buffer.channel_count};
+}
+
+void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames) {
+    if (buffer.data32 == nullptr) return;
+    for (std::uint32_t c = 0; c < buffer.channel_count; ++c) {
+        if (buffer.data32[c] != nullptr) std::fill_n(buffer.data32[c], frames, 0.0f);
+    }
+}
+
+}  // namespace
+
+ClapPlugin::ClapPlugin(const clapabi::Host*, const clapabi::PluginDescriptor* descriptor)
+    : record_{descriptor,
+              this,
+              plugin_init,
+              plugin_destroy,
+              plugin_activate,
+              plugin_deactivate,
+              plugin_start_processing,
+              plugin_stop_processing,
+              plugin_reset,
+              plugin_process,
+              plugin_get_extension,
+              plugin_on_main_thread},
+      plugin_(beat_builder()) {
+    instance_created();
+}
+
+ClapPlugin::~ClapPlugin() {
+    instance_destroyed();
+}
+
+ClapPlugin* ClapPlugin::from(const clapabi::Plugin* plugin) {
+    if (plugin == nullptr || plugin->plugin_data == nullptr) return nullptr;
+    auto* self = static_cast<ClapPlugin*>(plugin->plugin_data);
+    return self->record() == plugin ? self : nullptr;
+}
+
+bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
+    if (!std::isfinite(sample_rate) || sample_rate <= 0.0) return false;
+    const std::uint32_t spare = std::min(std::max(max_frames, 1u), kMaxBlockFrames);
+    spare_left_.assign(spare, 0.0f);
+    spare_right_.assign(spare, 0.0f);
+    spare_channels_ = {spare_left_.data(), spare_right_.data()};
+    sample_rate_ = sample_rate;
+    plugin_.activate(sample_rate);
+    active_.store(true, std::memory_order_release);
+    return true;
+}
+
+bool ClapPlugin::start_processing() {
+    if (!active()) return false;
+    plugin_.reset();
+    return true;
+}
+
+void ClapPlugin::apply_param_events(const clapabi::InputEvents* events) {
+    for_each_event(events, [this](const clapabi::EventHeader& header) {
+        const clapabi::EventParamValue* event = param_value_of(header);
+        if (event == nullptr) return;
+        const auto index = host::param_index_of(event->param_id);
+        if (!index) return;
+        Param& param = params().at(*index);
+        if (const auto normalized = host::normalized_from_host(param, event->value)) {
+            param.set_normalized(*normalized);
+        }
+    });
+}
+
+void ClapPlugin::restart_after_load(std::span<const std::size_t> loaded) {
+    std::lock_guard lock(render_lock_);
+    for (const std::size_t index : loaded) params().at(index).jump_smoother();
+    plugin_.initialize(sample_rate_);
+    plugin_.reset();
+}
+
+bool ClapPlugin::main_output(const clapabi::Process& process, AudioBus& mix) {
+    if (process.audio_outputs != nullptr && process.audio_outputs_count > 0) {
+        mix = usable_bus(process.audio_outputs[0]);
+        if (mix.channel_count >= 2) return true;
+    }
+    // No writable main output: render into the stand-in so the stems still play.
+    if (process.frames_count > spare_left_.size()) return false;
+    mix = AudioBus{spare_channels_.data(), 2};
+    return true;
+}
+
+clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
+    if (!active()) return clapabi::kProcessError;
+    const std::uint32_t frames = process.frames_count;
+    const std::uint32_t outputs =
+        process.audio_outputs != nullptr ? process.audio_outputs_count : 0;
+
+    // The stem outputs start silent; the render loop writes only while a beat sounds.
+    for (std::uint32_t k = 1; k < outputs; ++k) clear(process.audio_outputs[k], frames);
+
+    std::unique_lock lock(render_lock_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // A state load is restarting playback: this one block stays silent.
+        if (outputs > 0) clear(process.audio_outputs[0], frames);
+        return clapabi::kProcessContinue;
+    }
+
+    AudioBus mix;
+    if (!main_output(process, mix)) return clapabi::kProcessError;
+    std::array<AudioBus, kBeatStemCount> stems{};
+    for (std::uint32_t k = 1; k < outputs && k <= kBeatStemCount; ++k) {
+        stems[k - 1] = usable_bus(process.audio_outputs[k]);
+    }
+
+    apply_param_events(process.in_events);
+
+    ProcessContext context;
+    context.transport = transport_of(process.transport, static_cast<float>(sample_rate_));
+    context.poster = plugin_.poster();
+    std::size_t count = 0;
+    for_each_event(process.in_events, [&](const clapabi::EventHeader& header) {
+        const auto note = note_event_of(header);
+        if (!note) return;
+        if (count == notes_.size()) {
+            // More notes than fit: the render loop counts them in a zero-length call first.
+            context.notes = std::span<const NoteEvent>(notes_.data(), count);
+            plugin_.process(mix, stems, 0, context);
+            count = 0;
+        }
+        notes_[count++] = *note;
+    });
+    context.notes = std::span<const NoteEvent>(notes_.data(), count);
+    plugin_.process(mix, stems, frames, context);
+
+    has_processed_.store(true, std::memory_order_release);
+    return clapabi::kProcessContinue;
+}
+
+}  // namespace daxen::clap

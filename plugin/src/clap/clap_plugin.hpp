@@ -1,0 +1,83 @@
+// One CLAP plug-in instance: the CLAP lifecycle and process calls over the plug-in object.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "beat_plugin.hpp"
+#include "clap/abi/entry.hpp"
+#include "clap/abi/events.hpp"
+#include "clap/abi/plugin.hpp"
+#include "clap/abi/process.hpp"
+#include "process_context.hpp"
+
+namespace daxen::clap {
+
+// Threads, as the host drives them: construction, init, activation, state and destruction on
+// the main thread; start/stop/process/reset on the audio thread. The parameters are atomics
+// and may be set from either. The only lock is `render_lock`: process only ever tries it, and
+// a state load holds it while it restarts playback.
+class ClapPlugin {
+  public:
+    ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescriptor* descriptor);
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+    // The record handed to the host; its plugin_data points back here.
+    const clapabi::Plugin* record() const { return &record_; }
+    // The instance behind a record, or null for a record that is not one of ours.
+    static ClapPlugin* from(const clapabi::Plugin* plugin);
+
+    bool activate(double sample_rate, std::uint32_t max_frames);
+    void deactivate() { active_.store(false, std::memory_order_release); }
+    bool start_processing();
+    void stop_processing() {}
+    void reset() { plugin_.reset(); }
+    clapabi::ProcessStatus process(const clapabi::Process& process);
+
+    // Applies the parameter-value events of a list; other events are ignored.
+    void apply_param_events(const clapabi::InputEvents* events);
+
+    // Restarts playback after a state load into an active instance: the gain smoothers of the
+    // loaded parameters jump to their new values, then initialize and reset. Waits for a
+    // running process call to finish.
+    void restart_after_load(std::span<const std::size_t> loaded);
+
+    BeatParams& params() { return *plugin_.parameters(); }
+    bool active() const { return active_.load(std::memory_order_acquire); }
+    // Whether a block has been processed yet (the tail turns infinite then).
+    bool has_processed() const { return has_processed_.load(std::memory_order_acquire); }
+
+  private:
+    // Note events gathered per process call; more than this in one block are handed over
+    // in extra zero-length calls, so none is lost and nothing is allocated.
+    static constexpr std::size_t kNoteCapacity = 512;
+
+    void collect_and_run(const clapabi::Process& process, AudioBus mix,
+                         std::span<const AudioBus> stems, const ProcessContext& base);
+    bool main_output(const clapabi::Process& process, AudioBus& mix);
+
+    clapabi::Plugin record_;
+    BeatPlugin plugin_;
+
+    // Written on the main thread; process reads active_.
+    std::atomic<bool> active_{false};
+    double sample_rate_ = 44100.0;
+    // Stand-in for a main output the host did not supply, sized at activation.
+    std::vector<float> spare_left_;
+    std::vector<float> spare_right_;
+    std::array<float*, 2> spare_channels_{};
+
+    // Audio thread.
+    std::array<NoteEvent, kNoteCapacity> notes_{};
+    std::atomic<bool> has_processed_{false};
+
+    std::mutex render_lock_;
+};
+
+}  // namespace daxen::clap

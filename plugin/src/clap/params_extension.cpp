@@ -1,0 +1,96 @@
+// The parameter extension: the six parameters in host units, their texts, and flushing.
+#include <cstring>
+#include <string>
+
+#include "clap/extensions.hpp"
+#include "clap/guard.hpp"
+#include "clap/text_copy.hpp"
+#include "host/param_mapping.hpp"
+#include "host/utf8.hpp"
+
+namespace daxen::clap {
+namespace {
+
+static_assert(host::kFlagStepped == clapabi::kParamIsStepped);
+static_assert(host::kFlagAutomatable == clapabi::kParamIsAutomatable);
+static_assert(host::kFlagModulatable == clapabi::kParamIsModulatable);
+
+Param* param_by_id(ClapPlugin& self, clapabi::Id id) {
+    const auto index = host::param_index_of(id);
+    return index ? &self.params().at(*index) : nullptr;
+}
+
+uint32_t params_count(const clapabi::Plugin*) {
+    return kParamCount;
+}
+
+bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::ParamInfo* info) {
+    return guarded(plugin, false, [&](ClapPlugin& self) {
+        if (info == nullptr || index >= kParamCount) return false;
+        const Param& param = self.params().at(index);
+        const double steps = host::step_count(param);
+        std::memset(info, 0, sizeof *info);
+        info->id = host::numeric_param_id(param.id());
+        info->flags = host::host_flags(param);
+        info->cookie = nullptr;
+        copy_text(info->name, sizeof info->name, param.name());
+        copy_text(info->module, sizeof info->module, "");
+        info->min_value = 0.0;
+        info->max_value = steps;
+        info->default_value = static_cast<double>(param.default_normalized()) * steps;
+        return true;
+    });
+}
+
+bool params_get_value(const clapabi::Plugin* plugin, clapabi::Id id, double* out) {
+    return guarded(plugin, false, [&](ClapPlugin& self) {
+        const Param* param = param_by_id(self, id);
+        if (param == nullptr || out == nullptr) return false;
+        *out = host::host_value(*param);
+        return true;
+    });
+}
+
+bool params_value_to_text(const clapabi::Plugin* plugin, clapabi::Id id, double value, char* out,
+                          uint32_t capacity) {
+    return guarded(plugin, false, [&](ClapPlugin& self) {
+        const Param* param = param_by_id(self, id);
+        if (param == nullptr || out == nullptr || capacity == 0) return false;
+        const auto normalized = host::normalized_from_host(*param, value);
+        if (!normalized) return false;
+        copy_text(out, capacity, param->text(param->to_plain(*normalized), true));
+        return true;
+    });
+}
+
+bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const char* text,
+                          double* out) {
+    return guarded(plugin, false, [&](ClapPlugin& self) {
+        const Param* param = param_by_id(self, id);
+        if (param == nullptr || text == nullptr || out == nullptr) return false;
+        const std::string_view typed(text);
+        if (!host::is_valid_utf8(typed)) return false;
+        const auto plain = param->parse(typed);
+        if (!plain) return false;
+        *out = static_cast<double>(param->to_normalized(*plain)) *
+               static_cast<double>(host::step_count(*param));
+        return true;
+    });
+}
+
+// Parameter changes while no block is being processed; the plug-in sends nothing back.
+void params_flush(const clapabi::Plugin* plugin, const clapabi::InputEvents* in,
+                  const clapabi::OutputEvents*) {
+    guarded_void(plugin, [in](ClapPlugin& self) { self.apply_param_events(in); });
+}
+
+const clapabi::PluginParams kParams{params_count,         params_get_info,      params_get_value,
+                                    params_value_to_text, params_text_to_value, params_flush};
+
+}  // namespace
+
+const clapabi::PluginParams* params_extension() noexcept {
+    return &kParams;
+}
+
+}  // namespace daxen::clap

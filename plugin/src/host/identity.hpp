@@ -1,0 +1,38 @@
+// The names by which hosts recognise the plug-in, shared by every plug-in format.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The maker's settings come from the build (DAXEN_MAKER_DOMAIN, DAXEN_PRODUCT_URL,
+// DAXEN_CONTACT_EMAIL); hosts store them in their projects, so they must not change.
+#ifndef DAXEN_MAKER_DOMAIN
+#error "DAXEN_MAKER_DOMAIN must be defined by the build"
+#endif
+#ifndef DAXEN_PRODUCT_URL
+#error "DAXEN_PRODUCT_URL must be defined by the build"
+#endif
+#ifndef DAXEN_CONTACT_EMAIL
+#error "DAXEN_CONTACT_EMAIL must be defined by the build"
+#endif
+
+namespace daxen::identity {
+
+inline constexpr char kName[] = "Daxen-Ku";
+inline constexpr char kVendor[] = "Orvatek";
+inline constexpr char kVersion[] = "0.1.0";
+inline constexpr char kClapId[] = "com." DAXEN_MAKER_DOMAIN ".daxen-ku";
+inline constexpr char kDescription[] = "One button, one beat";
+inline constexpr char kProductUrl[] = DAXEN_PRODUCT_URL;
+inline constexpr char kManualUrl[] = DAXEN_PRODUCT_URL;
+inline constexpr char kContactEmail[] = DAXEN_CONTACT_EMAIL;
+inline constexpr std::array<std::string_view, 3> kClapFeatures{"instrument", "drum-machine",
+                                                               "stereo"};
+
+// The output layout and the note input, as hosts list them.
+inline constexpr char kLayoutName[] = "Mix and stems";
+inline constexpr std::array<std::string_view, 5> kOutputNames{"Mix", "Drums", "Bass", "Music",
+                                                              "Voice"};
+inline constexpr char kNoteInputName[] = "Note Input";
+
+}  // namespace daxen::identity
