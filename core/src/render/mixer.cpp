@@ -1,0 +1,177 @@
+// The Mixer and the sample voices: pitch-shifted bank slices with release, pan, send and low-pass.
+#include "render/mixer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace daxen {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+// At and above this cutoff a voice is played without its low-pass.
+constexpr float kUnfilteredCutoff = 15000.0f;
+
+void check_stem(std::size_t stem) {
+    if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
+}
+
+// Everything a slice voice needs, set up once before the per-frame loop.
+struct SliceVoice {
+    const float* source;
+    std::uint64_t length;
+    float* out;           // stem values from the first output frame on
+    float* send_out;      // send values from the first output frame on
+    std::uint64_t count;  // frames to render at most
+    double step;
+    float release;    // frames over which the end of the voice falls to 1 / release
+    std::uint64_t n;  // output length before the cut at the loop end
+    float gain_left;
+    float gain_right;
+    float send;
+    float coeff;  // one-pole low-pass coefficient c = 1 - a
+};
+
+template <bool kFiltered, bool kSends>
+void render_slice(const SliceVoice& v) {
+    const float* s = v.source;
+    const std::uint64_t last = v.length - 1;
+    float* out = v.out;
+    float* send_out = v.send_out;
+    const float release = v.release;
+    const float gl = v.gain_left;
+    const float gr = v.gain_right;
+    const float send = v.send;
+    const float c = v.coeff;
+    double p = 0.0;
+    float l1 = 0.0f;
+    float l2 = 0.0f;
+    std::uint64_t r = v.n;
+    for (std::uint64_t k = 0; k < v.count; ++k) {
+        const std::uint64_t i = static_cast<std::uint64_t>(p);
+        if (i + 1 >= v.length) break;
+        const float t = static_cast<float>(p - static_cast<double>(i));
+        const float p0 = i == 0 ? 0.0f : s[i - 1];
+        const float p1 = s[i];
+        const float p2 = s[i + 1];
+        const float p3 = s[std::min(i + 2, last)];
+        float y = p1 + 0.5f * t *
+                           ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                                             t * (3.0f * (p1 - p2) + p3 - p0)));
+        if constexpr (kFiltered) {
+            l1 = l1 + (y - l1) * c;
+            l2 = l2 + (l1 - l2) * c;
+            y = l2;
+        }
+        const float e = std::min(static_cast<float>(r) / release, 1.0f);
+        const float left = gl * e * y;
+        const float right = gr * e * y;
+        out[2 * k] += left;
+        out[2 * k + 1] += right;
+        if constexpr (kSends) {
+            send_out[2 * k] += left * send;
+            send_out[2 * k + 1] += right * send;
+        }
+        p = p + static_cast<double>(v.step);
+        --r;
+    }
+}
+
+}  // namespace
+
+Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, Rng stream,
+             float seconds_per_beat, float swing_amount)
+    : send(2 * frame_count, 0.0f),
+      bank(&bank_ref),
+      frames(frame_count),
+      sample_rate(rate),
+      rng(stream),
+      beat_seconds(seconds_per_beat),
+      swing(swing_amount) {
+    for (auto& stem : stems) stem.assign(2 * frame_count, 0.0f);
+}
+
+void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
+                 std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
+                 float send, float cutoff) {
+    check_stem(stem);
+    if (start > m.bank->samples.size() || length > m.bank->samples.size() - start) {
+        throw std::out_of_range("slice outside the bank");
+    }
+    if (length <= 2) return;
+
+    const float step = std::exp2(semitones / 12.0f) * m.bank->rate / m.sample_rate;
+    const std::uint64_t n = std::min(to_count(static_cast<float>(length - 2) / step),
+                                     to_count(max_seconds * m.sample_rate));
+    if (n == 0 || at >= m.frames) return;
+
+    const float a = std::exp(-kTwoPi * cutoff / m.sample_rate);
+    const float release =
+        std::max(std::min(0.02f * m.sample_rate, static_cast<float>(n) / 2.0f), 1.0f);
+
+    SliceVoice v{};
+    v.source = m.bank->samples.data() + start;
+    v.length = length;
+    v.out = m.stems[stem].data() + 2 * at;
+    v.send_out = m.send.data() + 2 * at;
+    v.count = std::min(n, m.frames - at);
+    v.step = static_cast<double>(step);
+    v.release = release;
+    v.n = n;
+    v.gain_left = std::min(1.0f - pan, 1.0f) * gain;
+    v.gain_right = std::min(1.0f + pan, 1.0f) * gain;
+    v.send = send;
+    v.coeff = 1.0f - a;
+
+    const bool filtered = cutoff < kUnfilteredCutoff;
+    const bool sends = send > 0.0f;
+    if (filtered) {
+        sends ? render_slice<true, true>(v) : render_slice<true, false>(v);
+    } else {
+        sends ? render_slice<false, true>(v) : render_slice<false, false>(v);
+    }
+}
+
+void play_named(Mixer& m, std::size_t stem, std::string_view name, std::uint64_t variant,
+                std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
+                float send, float cutoff) {
+    const SampleEntry* e = variant_entry(*m.bank, name, variant);
+    if (e == nullptr) return;
+    play_sample(m, stem, e->start, e->length, at, semitones, max_seconds, gain, pan, send, cutoff);
+}
+
+void play_note(Mixer& m, std::size_t stem, std::string_view name, std::uint64_t at, float note,
+               float max_seconds, float gain, float pan, float send, float cutoff) {
+    const SampleEntry* e = nearest_pitch_entry(*m.bank, name, note);
+    if (e == nullptr) return;
+    play_sample(m, stem, e->start, e->length, at, note - e->pitch, max_seconds, gain, pan, send,
+                cutoff);
+}
+
+void play_ooh_chord(const OohContext& ctx, Mixer& m, float gain, float offset, float send) {
+    struct Layer {
+        float detune;
+        float pan_sign;
+    };
+    constexpr Layer kLayers[] = {{-0.07f, -0.7f}, {0.06f, 0.7f}};
+    constexpr float kHitSteps[] = {0.0f, 8.0f};
+    constexpr std::uint64_t kStrumFrames = 130;
+    constexpr float kCutoff = 7000.0f;
+
+    const float max_seconds = 2.0f * ctx.beat_seconds;
+    for (std::size_t i = 0; i < ctx.notes.size(); ++i) {
+        const float base = ctx.notes[i] + offset;
+        const float spread = 0.5f + 0.25f * static_cast<float>(i);
+        for (const Layer& layer : kLayers) {
+            const float target = base + layer.detune;
+            const float pan = layer.pan_sign * spread;
+            for (const float step : kHitSteps) {
+                const std::uint64_t at = step_frame(m, ctx.bar, step, false) + kStrumFrames * i;
+                play_note(m, kVoice, "ooh", at, target, max_seconds, gain, pan, send, kCutoff);
+            }
+        }
+    }
+}
+
+}  // namespace daxen

@@ -1,0 +1,157 @@
+// Synthesized voices: a five-saw chorus through a state-variable low-pass, and the 808 sine bass.
+#include "render/synth.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace daxen {
+
+namespace {
+
+constexpr float kPi = 3.14159274f;
+constexpr float kTwoPi = 6.2831855f;
+
+// Frequency ratios of the chorus, flattest first; the flatter ones lean left.
+constexpr std::array<float, 5> kChorusRatios = {0.9936663f, 0.997116f, 1.0f, 1.0034717f,
+                                                1.0069555f};
+
+float note_frequency(float note) {
+    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+}
+
+// One band-limited saw oscillator: a naive ramp with the polyBLEP step correction.
+struct Saw {
+    float phase;
+    float inc;
+    float top;  // 1 - inc, where the correction before the wrap begins
+
+    float next() {
+        phase = phase + inc;
+        if (phase >= 1.0f) phase = phase - 1.0f;
+        float s = 2.0f * phase - 1.0f;
+        if (phase < inc) {
+            const float u = phase / inc;
+            s = s - (2.0f * u - u * u - 1.0f);
+        } else if (phase > top) {
+            const float u = (phase - 1.0f) / inc;
+            s = s - (u * u + 2.0f * u + 1.0f);
+        }
+        return s;
+    }
+};
+
+// Damped state-variable low-pass for one channel; the band value of the previous frame feeds
+// the low output.
+struct Svf {
+    float low = 0.0f;
+    float band = 0.0f;
+
+    // Returns the low output before the band update.
+    float step(float in, float g) {
+        low = low + g * band;
+        const float out = low;
+        band = band + g * (in - low - 0.9f * band);
+        return out;
+    }
+};
+
+template <bool kSends>
+void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t count,
+                   std::uint64_t n, std::array<Saw, 5> saws, float gain, float cutoff,
+                   float env_amount, float width, float send) {
+    const float rate = m.sample_rate;
+    const float fc_max = 0.2f * rate;
+    const float release = 0.03f * rate;
+    // Stereo weights of o1..o5 per channel.
+    const float wide = 1.0f + width;
+    const float half_wide = 1.0f + 0.5f * width;
+    const float half_narrow = 1.0f - 0.5f * width;
+    const float narrow = 1.0f - width;
+
+    float* out = m.stems[stem].data() + 2 * at;
+    float* send_out = m.send.data() + 2 * at;
+    Svf left;
+    Svf right;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const float o1 = saws[0].next();
+        const float o2 = saws[1].next();
+        const float o3 = saws[2].next();
+        const float o4 = saws[3].next();
+        const float o5 = saws[4].next();
+
+        const float t = static_cast<float>(j) / rate;
+        const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
+        const float g = 2.0f * std::sin(kPi * fc / rate);
+
+        const float in_l = wide * o1 + half_wide * o2 + o3 + half_narrow * o4 + narrow * o5;
+        const float in_r = narrow * o1 + half_narrow * o2 + o3 + half_wide * o4 + wide * o5;
+
+        const float a = std::min(static_cast<float>(n - j) / release, 1.0f) *
+                        std::min(t / 0.004f, 1.0f) * gain * 0.2f;
+
+        const float yl = a * left.step(in_l, g);
+        const float yr = a * right.step(in_r, g);
+        out[2 * j] += yl;
+        out[2 * j + 1] += yr;
+        if constexpr (kSends) {
+            send_out[2 * j] += yl * send;
+            send_out[2 * j + 1] += yr * send;
+        }
+    }
+}
+
+}  // namespace
+
+void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float seconds, float gain,
+                float cutoff, float env_amount, float width, float send) {
+    if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
+    std::array<float, 5> phases{};
+    for (float& phase : phases) phase = m.rng.uniform();
+
+    const std::uint64_t n = to_count(seconds * m.sample_rate);
+    if (n == 0 || at >= m.frames) return;
+
+    const float f0 = note_frequency(note);
+    std::array<Saw, 5> saws{};
+    for (std::size_t k = 0; k < saws.size(); ++k) {
+        const float inc = kChorusRatios[k] * f0 / m.sample_rate;
+        saws[k] = Saw{phases[k], inc, 1.0f - inc};
+    }
+    const std::uint64_t count = std::min(n, m.frames - at);
+    // A zero send adds nothing, so its loop is skipped.
+    if (send != 0.0f) {
+        render_chorus<true>(m, stem, at, count, n, saws, gain, cutoff, env_amount, width, send);
+    } else {
+        render_chorus<false>(m, stem, at, count, n, saws, gain, cutoff, env_amount, width, send);
+    }
+}
+
+void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain, float drive) {
+    const float f0 = note_frequency(note);
+    const std::uint64_t n = to_count(seconds * m.sample_rate);
+    if (n == 0 || at >= m.frames) return;
+    const float norm = std::min(drive, 1.6f);
+
+    const float rate = m.sample_rate;
+    const float release = 0.03f * rate;
+    const std::uint64_t count = std::min(n, m.frames - at);
+    float* out = m.stems[kBass].data() + 2 * at;
+    float phase = 0.0f;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / rate;
+        // The pitch starts 3.2 times higher and falls to f0 with an 18 ms time constant.
+        const float inc = (1.0f + 2.2f * std::exp(-t / 0.018f)) * f0 / rate;
+        phase = phase + inc;
+        phase = phase - std::floor(phase);
+        const float a = std::exp(-2.0f * t / seconds) *
+                        std::min(static_cast<float>(n - i) / release, 1.0f) *
+                        std::min(t / 0.002f, 1.0f);
+        const float y = std::tanh(std::sin(kTwoPi * phase) * a * drive) / norm * gain;
+        out[2 * i] += y;
+        out[2 * i + 1] += y;
+    }
+}
+
+}  // namespace daxen
