@@ -4,7 +4,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(DAXEN_PACK_SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
 
-set(DAXEN_PACKER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packer)
+set(DAXEN_PACKER_DIR ${CMAKE_CURRENT_LIST_DIR}/packer)
 add_library(daxen_pack_encoder STATIC
   ${DAXEN_PACKER_DIR}/encode.cpp
   ${DAXEN_PACKER_DIR}/pack_list.cpp
