@@ -1,0 +1,191 @@
+// Proves that process neither allocates nor frees, over thousands of busy blocks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "plugin_fixture.hpp"
+
+// Every allocation and release made by a thread while its flag is set is counted. The global
+// allocation functions are replaced for the whole test binary and forward to the C library.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+thread_local bool counting = false;
+std::atomic<long> counted{0};
+void note() {
+    if (counting) counted.fetch_add(1, std::memory_order_relaxed);
+}
+void* checked(void* p) {
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    note();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    note();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    note();
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    note();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    note();
+    *out = __libc_memalign(alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free(void* p) {
+    if (p != nullptr) note();
+    __libc_free(p);
+}
+}
+
+void* operator new(std::size_t size) {
+    note();
+    return checked(__libc_malloc(size));
+}
+void* operator new[](std::size_t size) {
+    note();
+    return checked(__libc_malloc(size));
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    note();
+    return checked(__libc_memalign(static_cast<std::size_t>(a), size));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    note();
+    return checked(__libc_memalign(static_cast<std::size_t>(a), size));
+}
+void operator delete(void* p) noexcept {
+    if (p != nullptr) note();
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept {
+    if (p != nullptr) note();
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete[](p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    operator delete[](p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    operator delete[](p);
+}
+
+namespace daxen {
+namespace {
+
+using test::Block;
+
+struct CountingScope {
+    CountingScope() { counting = true; }
+    ~CountingScope() { counting = false; }
+};
+
+TEST(AllocationFree, TheCounterSeesAllocationsOnThisThreadOnly) {
+    const long before = counted;
+    {
+        const CountingScope scope;
+        delete new int(1);
+        std::free(std::malloc(8));
+    }
+    EXPECT_EQ(counted - before, 4);
+    std::thread([] { delete new int(2); }).join();
+    EXPECT_EQ(counted - before, 4);
+}
+
+// Posts go to the real worker, whose stand-in builds arrive through the slot while the
+// parameters, notes and transport keep changing.
+TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
+    BeatPlugin plugin([](const BeatRequest& request) {
+        return test::synthetic_content(500 + static_cast<std::uint64_t>(request.beat_number));
+    });
+    plugin.activate(44100.0);
+    plugin.reset();
+    BeatParams& params = *plugin.parameters();
+
+    Block block(512);
+    std::atomic<int> posts{0};
+    struct Counted {
+        BeatPoster inner;
+        std::atomic<int>* posts;
+    } counted_poster{plugin.poster(), &posts};
+    const BeatPoster poster{[](void* self, const BeatRequest& request) noexcept {
+                                auto* c = static_cast<Counted*>(self);
+                                c->posts->fetch_add(1);
+                                return c->inner(request);
+                            },
+                            &counted_poster};
+    const std::vector<NoteEvent> on{test::note_on()};
+    const std::vector<NoteEvent> off{test::note_off(), test::note_off()};
+    const std::vector<NoteEvent> none;
+
+    const long before = counted;
+    int blocks = 0;
+    int take_overs = 0;
+    const Beat* previous = nullptr;
+    for (int round = 0; round < 40; ++round) {
+        params.beat.set_plain(static_cast<float>(1 + round));
+        params.sound.set_plain(static_cast<float>(round % 7));
+        params.stem_gain(static_cast<std::size_t>(round % 4))
+            .set_plain(0.25f * static_cast<float>(round % 8));
+        const BeatRequest wanted{static_cast<std::uint64_t>(round % 7), 1 + round, 0.0f, 44100.0f};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (plugin.playing() == nullptr || !(plugin.playing()->request == wanted) ||
+               blocks % 50 != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "round " << round;
+            Transport transport;
+            transport.playing = (blocks / 200) % 2 == 1;
+            if (transport.playing) transport.position_samples = blocks * 256 - 1000;
+            const auto& notes = blocks % 37 == 0 ? on : (blocks % 53 == 0 ? off : none);
+            const std::uint32_t frames = blocks % 9 == 0 ? 0 : 64 + 7 * (blocks % 60);
+            const ProcessContext context{transport, notes, poster};
+            {
+                const CountingScope scope;
+                plugin.process(block.mix(), block.stems(), frames, context);
+            }
+            ++blocks;
+            if (plugin.playing() != previous) ++take_overs;
+            previous = plugin.playing();
+            if (blocks % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    EXPECT_EQ(counted - before, 0) << "allocations or releases inside process";
+    EXPECT_GE(blocks, 2000);
+    EXPECT_GE(take_overs, 40);
+    EXPECT_GE(posts, 40);
+}
+
+}  // namespace
+}  // namespace daxen
