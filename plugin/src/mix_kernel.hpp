@@ -1,6 +1,7 @@
 // The render loop's inner loops for a run of frames at steady gains with no wrap inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace daxen {
@@ -17,7 +18,7 @@ inline void mix_with_stems(const float* __restrict s0, const float* __restrict s
                            float* __restrict d1_l, float* __restrict d1_r, float* __restrict d2_l,
                            float* __restrict d2_r, float* __restrict d3_l, float* __restrict d3_r,
                            std::uint32_t count) {
-    for (std::uint32_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
         const float l0 = s0[2 * j] * g0, r0 = s0[2 * j + 1] * g0;
         const float l1 = s1[2 * j] * g1, r1 = s1[2 * j + 1] * g1;
         const float l2 = s2[2 * j] * g2, r2 = s2[2 * j + 1] * g2;
@@ -40,7 +41,7 @@ inline void mix_only(const float* __restrict s0, const float* __restrict s1,
                      const float* __restrict s2, const float* __restrict s3, float g0, float g1,
                      float g2, float g3, float* __restrict mix_l, float* __restrict mix_r,
                      std::uint32_t count) {
-    for (std::uint32_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
         mix_l[j] = (((0.0f + s0[2 * j] * g0) + s1[2 * j] * g1) + s2[2 * j] * g2) + s3[2 * j] * g3;
         mix_r[j] = (((0.0f + s0[2 * j + 1] * g0) + s1[2 * j + 1] * g1) + s2[2 * j + 1] * g2) +
                    s3[2 * j + 1] * g3;
@@ -50,7 +51,7 @@ inline void mix_only(const float* __restrict s0, const float* __restrict s1,
 // One stem output alone.
 inline void stem_only(const float* __restrict s, float g, float* __restrict out_l,
                       float* __restrict out_r, std::uint32_t count) {
-    for (std::uint32_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
         out_l[j] = s[2 * j] * g;
         out_r[j] = s[2 * j + 1] * g;
     }
