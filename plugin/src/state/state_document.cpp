@@ -2,9 +2,9 @@
 #include "state/state_document.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -15,10 +15,24 @@
 namespace daxen::state {
 namespace {
 
-// Floats are read as f32 directly from their text, so that a value written as the shortest
-// text of an f32 reads back exactly, without passing through a double first.
-using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
-                                  std::uint64_t, float>;
+using Json = nlohmann::json;
+
+// Builds the document like the library's own reader, except that each number with a fraction
+// or exponent is read straight from its text as an f32 where it fits one. A value written as
+// the shortest text of an f32 thus reads back exactly, with no detour through rounding to a
+// double first; numbers beyond the f32 range keep their double value and are clamped later.
+class ExactFloatReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    explicit ExactFloatReader(Json& result) : json_sax_dom_parser(result, false) {}
+
+    bool number_float(double value, const std::string& text) {
+        float exact = 0.0f;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, exact);
+        if (ec == std::errc{} && ptr == end) value = static_cast<double>(exact);
+        return json_sax_dom_parser::number_float(value, text);
+    }
+};
 
 std::string json_string(std::string_view text) {
     return Json(std::string(text)).dump();
@@ -81,11 +95,6 @@ std::optional<float> plain_value(const Param& param, const Json& tagged) {
             return clamp_to(param, content.get<double>());
         case ParamKind::gain:
             if (tag != "f32" || content.is_null()) return std::nullopt;
-            if (content.is_number_float()) {
-                const float value = content.get<float>();
-                if (std::isnan(value)) return std::nullopt;
-                return clamp_to(param, static_cast<double>(value));
-            }
             return clamp_to(param, content.get<double>());
     }
     return std::nullopt;
@@ -115,12 +124,16 @@ std::optional<std::vector<LoadedValue>> read_state_document(std::string_view tex
                                                             const BeatParams& params,
                                                             std::string* why) {
     Json document;
+    bool parsed = false;
     try {
-        document = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        ExactFloatReader reader(document);
+        parsed = Json::sax_parse(text.begin(), text.end(), &reader,
+                                 nlohmann::detail::input_format_t::json, /*strict=*/true) &&
+                 !reader.is_errored();
     } catch (...) {
-        document = Json::value_t::discarded;
+        parsed = false;
     }
-    if (document.is_discarded()) return reject(why, "not a JSON text");
+    if (!parsed) return reject(why, "not a JSON text");
     if (!document.is_object()) return reject(why, "not a JSON object");
 
     const auto version = document.find("version");
