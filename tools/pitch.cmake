@@ -7,7 +7,7 @@ target_link_libraries(daxen_pitch PRIVATE daxen_warnings)
 
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
-  pkg_check_modules(DAXEN_SNDFILE IMPORTED_TARGET sndfile)
+  pkg_check_modules(DAXEN_SNDFILE IMPORTED_TARGET GLOBAL sndfile)
 endif()
 if(TARGET PkgConfig::DAXEN_SNDFILE)
   add_executable(daxen-ku-pitch pitch/main.cpp)

@@ -7,7 +7,9 @@
 # are decorrelated pairs that comb-filter when summed), resample to 32000 Hz with sox's
 # high-quality resampler, trim the leading silence, cut to the exact length, fade out,
 # level, dither once to 16 bits. The outputs are checked, their pitch measured, and the
-# packer turns them into assets/packed.bin and assets/manifest.txt.
+# packer turns them into assets/packed.bin and assets/manifest.txt. The script also writes
+# assets/CREDITS.md and assets/LICENSES/, and records the package versions and a SHA-256 of
+# every output under assets/recordings/.
 #
 # Usage: tools/assets/build-bank.sh [--scratch DIR] [--jobs N] [--out DIR]
 #   --scratch DIR  folder for the tools' own build (tests and benchmarks off) and the
@@ -36,8 +38,10 @@ done
 build=$scratch/bank-tools
 work=$scratch/bank-work
 
-# shellcheck source=midi.sh
+# shellcheck source=tools/assets/midi.sh
 source "$here/midi.sh"
+# shellcheck source=tools/assets/credits.sh
+source "$here/credits.sh"
 
 font=/usr/share/sounds/sf2/MuseScore_General_Full.sf2
 drum_dir=/usr/share/sonic-pi/samples
@@ -157,7 +161,8 @@ stat_db() { # stat_db FILE FIELD [sox trim args]: a level from sox's stats, in d
 # raw/I.wav -> shaped/I.wav: first channel, 32000 Hz, normalised, trimmed, cut, faded (float).
 # shaped/I.level keeps the peak level before normalising, for levelling against the source.
 shape() {
-    local i=$1 n=${frames[i]} mono=$work/shaped/$i.mono.wav
+    local i=$1
+    local n=${frames[i]} mono=$work/shaped/$i.mono.wav
     sox -R "$work/raw/$i.wav" -e floating-point -b 32 "$mono" remix 1 rate -v "$bank_rate"
     stat_db "$mono" 'Pk lev dB' >"$work/shaped/$i.level"
     sox -R "$mono" "$work/shaped/$i.wav" gain -n silence 1 0 "$trim_threshold" \
@@ -277,6 +282,8 @@ list=$assets/recordings.list
 } >"$recordings/VERSIONS"
 
 (cd "$assets" && sha256sum recordings/*.flac manifest.txt packed.bin >"$recordings/SHA256SUMS")
+write_licences "$assets"
+write_credits "$assets"
 
 # --- Summary ------------------------------------------------------------------------------
 
@@ -298,4 +305,4 @@ report=$work/report.txt
         "flac -8 of the same audio: $(stat -c %s "$work/all.flac") bytes"
 } >"$report"
 cat "$report"
-echo "build-bank: wrote $count recordings, $list, assets/manifest.txt and assets/packed.bin"
+echo "build-bank: wrote $count recordings, their list, manifest, packed stream and credits to $assets"

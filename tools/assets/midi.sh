@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Writes the small MIDI files the bank build renders: sourced by build-bank.sh.
 #
 # Events are lines "MS BYTE..." (time in milliseconds, then the message bytes in hex);
@@ -26,9 +27,9 @@ midi_write() {
     track+='00ff2f00'
     local hex="4d546864000000060000000101f4"
     hex+="4d54726b$(printf '%08x' $((${#track} / 2)))$track"
-    local escaped
-    escaped=$(sed 's/../\\x&/g' <<<"$hex")
-    printf "$escaped" >"$out"
+    # The bytes go out as printf escapes: the format string is the data itself.
+    # shellcheck disable=SC2059,SC2001
+    printf "$(sed 's/../\\x&/g' <<<"$hex")" >"$out"
 }
 
 # Channel set-up: bank select, program, pitch-wheel range of 12 semitones (RPN 0).
