@@ -69,17 +69,18 @@ float Param::to_plain(float normalized_value) const {
 
 void Param::set_plain(float value) {
     const float v = clamp_plain(value);
-    plain_.store(v, std::memory_order_relaxed);
+    const float old = plain_.exchange(v, std::memory_order_relaxed);
     normalized_.store(to_normalized(v), std::memory_order_relaxed);
-    if (kind_ == ParamKind::gain) smoother_.set_target(v);
+    // Only a change starts a ramp: a host repeating the value must not stretch one.
+    if (kind_ == ParamKind::gain && old != v) smoother_.set_target(v);
 }
 
 void Param::set_normalized(float normalized_value) {
     const float n = clamp01(normalized_value);
     const float v = clamp_plain(to_plain(n));
-    plain_.store(v, std::memory_order_relaxed);
+    const float old = plain_.exchange(v, std::memory_order_relaxed);
     normalized_.store(stepped() ? to_normalized(v) : n, std::memory_order_relaxed);
-    if (kind_ == ParamKind::gain) smoother_.set_target(v);
+    if (kind_ == ParamKind::gain && old != v) smoother_.set_target(v);
 }
 
 std::string Param::text(float plain_value, bool with_unit) const {

@@ -135,6 +135,12 @@ TEST(GainSmoother, RampReachesTargetExactlyAfter882SamplesAt44100) {
     GainSmoother::Ramp ramp = drums.smoother()->begin(44100.0f);
     float previous = 1.0f;
     for (int i = 1; i <= 882; ++i) {
+        if (i == 400) {  // the host repeating the value does not restart the ramp
+            drums.smoother()->end(ramp);
+            drums.set_plain(0.0f);
+            ramp = drums.smoother()->begin(44100.0f);
+            EXPECT_EQ(ramp.steps_left, 883 - i);
+        }
         const float g = ramp.next();
         if (i < 882) {
             EXPECT_GT(g, 0.0f) << i;

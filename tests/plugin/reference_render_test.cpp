@@ -22,6 +22,7 @@ class Model {
 
     void set_gain(std::size_t k, float value) {
         Smooth& s = gains_[k];
+        if (value == s.target) return;  // only a change starts a ramp
         s.target = value;
         s.steps = GainSmoother::ramp_steps(rate_);
         if (s.steps == 0) {
