@@ -64,7 +64,9 @@ void render_slice(const SliceVoice& v) {
             l2 = l2 + (l1 - l2) * c;
             y = l2;
         }
-        const float e = std::min(static_cast<float>(r) / release, 1.0f);
+        // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
+        const float rf = static_cast<float>(r);
+        const float e = rf >= release ? 1.0f : rf / release;
         const float left = gl * e * y;
         const float right = gr * e * y;
         out[2 * k] += left;

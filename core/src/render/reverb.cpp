@@ -44,65 +44,95 @@ std::size_t line_length(std::uint64_t frames) {
     return static_cast<std::size_t>(std::max<std::uint64_t>(frames, 1));
 }
 
-struct Comb {
-    std::vector<float> line;
-    float feedback = 0.0f;
-};
-
-struct Allpass {
-    std::vector<float> line;
-    std::size_t index = 0;
-
-    float step(float in) {
-        const float b = line[index];
-        const float v = in + kAllpassGain * b;
-        line[index] = v;
-        if (++index == line.size()) index = 0;
-        return b - kAllpassGain * v;
-    }
-};
-
-void reverb_channel(std::span<const float> send, std::span<float> out, std::size_t channel,
-                    float sample_rate, ReverbSettings settings) {
-    const std::uint64_t frames = send.size() / 2;
-    const ReverbLayout layout = reverb_layout(sample_rate, channel);
-    std::array<Comb, kReverbCombCount> combs;
-    for (std::size_t k = 0; k < combs.size(); ++k) {
-        const std::uint64_t d = layout.combs[k];
-        combs[k].line.assign(line_length(d), 0.0f);
-        combs[k].feedback =
-            std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / sample_rate) / settings.t60);
-    }
-    Allpass ap1{std::vector<float>(line_length(layout.allpass1), 0.0f)};
-    Allpass ap2{std::vector<float>(line_length(layout.allpass2), 0.0f)};
-    const std::uint64_t pre_delay = layout.pre_delay;
-
-    // Comb state lives in locals for the frame loop and is not needed afterwards.
-    std::array<float*, kReverbCombCount> lines{};
-    std::array<std::size_t, kReverbCombCount> sizes{};
+// The comb bank's state for one channel; lines are read and written in place.
+struct CombBank {
+    std::array<std::vector<float>, kReverbCombCount> lines;
     std::array<std::size_t, kReverbCombCount> index{};
     std::array<float, kReverbCombCount> state{};
     std::array<float, kReverbCombCount> feedback{};
-    for (std::size_t k = 0; k < combs.size(); ++k) {
-        lines[k] = combs[k].line.data();
-        sizes[k] = combs[k].line.size();
-        feedback[k] = combs[k].feedback;
-    }
-    const float damping = settings.damping;
+    float damping = 0.0f;
 
-    for (std::uint64_t i = 0; i < frames; ++i) {
-        const float x = i < pre_delay ? 0.0f : send[2 * (i - pre_delay) + channel];
-        float acc = 0.0f;
-        for (std::size_t k = 0; k < kReverbCombCount; ++k) {
-            const float y = lines[k][index[k]];
-            state[k] = state[k] + (y - state[k]) * damping;
-            lines[k][index[k]] = state[k] * feedback[k] + x;
-            if (++index[k] == sizes[k]) index[k] = 0;
-            acc = acc + y;
+    // Adds the bank's output for `count` frames to out[0], out[2], ... (stride 2). The input is
+    // x[0], x[2], ..., or silence when x is null. No line wraps inside the call.
+    void run(const float* x, float* out, std::size_t count) {
+        std::array<float*, kReverbCombCount> at{};
+        std::array<float, kReverbCombCount> s = state;
+        const std::array<float, kReverbCombCount> fb = feedback;
+        const float d = damping;
+        for (std::size_t k = 0; k < kReverbCombCount; ++k) at[k] = lines[k].data() + index[k];
+        for (std::size_t j = 0; j < count; ++j) {
+            const float in = x != nullptr ? x[2 * j] : 0.0f;
+            float acc = 0.0f;
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < kReverbCombCount; ++k) {
+                const float y = at[k][j];
+                s[k] = s[k] + (y - s[k]) * d;
+                at[k][j] = s[k] * fb[k] + in;
+                acc = acc + y;
+            }
+            out[2 * j] = acc * kCombMix;
         }
-        acc = acc * kCombMix;
-        out[2 * i + channel] = ap2.step(ap1.step(acc));
+        state = s;
+        for (std::size_t k = 0; k < kReverbCombCount; ++k) {
+            index[k] += count;
+            if (index[k] == lines[k].size()) index[k] = 0;
+        }
     }
+
+    // Frames until the first line wraps.
+    std::size_t run_length() const {
+        std::size_t n = lines[0].size() - index[0];
+        for (std::size_t k = 1; k < kReverbCombCount; ++k) {
+            n = std::min(n, lines[k].size() - index[k]);
+        }
+        return n;
+    }
+};
+
+// Runs one allpass in place over values v[0], v[2], ... (stride 2).
+void allpass(std::vector<float>& line, float* v, std::size_t frames) {
+    float* a = line.data();
+    const std::size_t size = line.size();
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float b = a[j];
+        const float w = v[2 * i] + kAllpassGain * b;
+        a[j] = w;
+        if (++j == size) j = 0;
+        v[2 * i] = b - kAllpassGain * w;
+    }
+}
+
+void reverb_channel(std::span<const float> send, std::span<float> out, std::size_t channel,
+                    float sample_rate, ReverbSettings settings) {
+    const std::size_t frames = send.size() / 2;
+    const ReverbLayout layout = reverb_layout(sample_rate, channel);
+    CombBank bank;
+    for (std::size_t k = 0; k < kReverbCombCount; ++k) {
+        const std::uint64_t d = layout.combs[k];
+        bank.lines[k].assign(line_length(d), 0.0f);
+        bank.feedback[k] =
+            std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / sample_rate) / settings.t60);
+    }
+    bank.damping = settings.damping;
+
+    // Combs: silence while the pre-delay fills, then the delayed send. Blocks end where a line
+    // wraps, so the inner loop runs without index checks.
+    const std::size_t pre_delay =
+        static_cast<std::size_t>(std::min<std::uint64_t>(layout.pre_delay, frames));
+    float* wet = out.data() + channel;
+    for (std::size_t i = 0; i < frames;) {
+        const std::size_t limit = i < pre_delay ? pre_delay : frames;
+        const std::size_t count = std::min(bank.run_length(), limit - i);
+        const float* x = i < pre_delay ? nullptr : send.data() + 2 * (i - pre_delay) + channel;
+        bank.run(x, wet + 2 * i, count);
+        i += count;
+    }
+
+    std::vector<float> ap1(line_length(layout.allpass1), 0.0f);
+    std::vector<float> ap2(line_length(layout.allpass2), 0.0f);
+    allpass(ap1, wet, frames);
+    allpass(ap2, wet, frames);
 }
 
 }  // namespace

@@ -87,24 +87,44 @@ void saturate(std::span<float> buffer, float drive) {
 void normalize_loudness(std::span<float> buffer, float target_db) {
     double counted_sum = 0.0;
     std::size_t counted = 0;
-    for (std::size_t begin = 0; begin < buffer.size(); begin += kLoudnessBlock) {
-        const std::size_t end = std::min(begin + kLoudnessBlock, buffer.size());
-        double sum = 0.0;
-        for (std::size_t i = begin; i < end; ++i) {
-            const double x = static_cast<double>(buffer[i]);
-            sum = sum + x * x;
-        }
-        const double ms = sum / static_cast<double>(end - begin);
+    auto count_block = [&](double sum, std::size_t values) {
+        const double ms = sum / static_cast<double>(values);
         if (ms > kLoudnessGate) {
             counted_sum = counted_sum + ms;
             ++counted;
         }
+    };
+    // Each block's sum runs in order over its own values; four whole blocks are summed side by
+    // side so that their additions overlap.
+    const float* x = buffer.data();
+    const std::size_t size = buffer.size();
+    std::size_t begin = 0;
+    for (; begin + 4 * kLoudnessBlock <= size; begin += 4 * kLoudnessBlock) {
+        std::array<double, 4> sums{};
+        const float* b = x + begin;
+        for (std::size_t i = 0; i < kLoudnessBlock; ++i) {
+#pragma GCC unroll 4
+            for (std::size_t q = 0; q < 4; ++q) {
+                const double v = static_cast<double>(b[q * kLoudnessBlock + i]);
+                sums[q] = sums[q] + v * v;
+            }
+        }
+        for (const double sum : sums) count_block(sum, kLoudnessBlock);
+    }
+    for (; begin < size; begin += kLoudnessBlock) {
+        const std::size_t end = std::min(begin + kLoudnessBlock, size);
+        double sum = 0.0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const double v = static_cast<double>(x[i]);
+            sum = sum + v * v;
+        }
+        count_block(sum, end - begin);
     }
     // A silent stem keeps its level rather than being divided by zero.
     if (counted == 0) return;
     const float level = static_cast<float>(std::sqrt(counted_sum / static_cast<double>(counted)));
     const float gain = std::pow(10.0f, target_db / 20.0f) / level;
-    for (float& x : buffer) x = x * gain;
+    for (float& v : buffer) v = v * gain;
 }
 
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,

@@ -88,8 +88,11 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
         const float in_l = wide * o1 + half_wide * o2 + o3 + half_narrow * o4 + narrow * o5;
         const float in_r = narrow * o1 + half_narrow * o2 + o3 + half_wide * o4 + wide * o5;
 
-        const float a = std::min(static_cast<float>(n - j) / release, 1.0f) *
-                        std::min(t / 0.004f, 1.0f) * gain * 0.2f;
+        // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
+        const float left_over = static_cast<float>(n - j);
+        const float fall = left_over >= release ? 1.0f : left_over / release;
+        const float rise = t >= 0.004f ? 1.0f : t / 0.004f;
+        const float a = fall * rise * gain * 0.2f;
 
         const float yl = a * left.step(in_l, g);
         const float yr = a * right.step(in_r, g);
@@ -145,9 +148,10 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
         const float inc = (1.0f + 2.2f * std::exp(-t / 0.018f)) * f0 / rate;
         phase = phase + inc;
         phase = phase - std::floor(phase);
-        const float a = std::exp(-2.0f * t / seconds) *
-                        std::min(static_cast<float>(n - i) / release, 1.0f) *
-                        std::min(t / 0.002f, 1.0f);
+        const float left_over = static_cast<float>(n - i);
+        const float fall = left_over >= release ? 1.0f : left_over / release;
+        const float rise = t >= 0.002f ? 1.0f : t / 0.002f;
+        const float a = std::exp(-2.0f * t / seconds) * fall * rise;
         const float y = std::tanh(std::sin(kTwoPi * phase) * a * drive) / norm * gain;
         out[2 * i] += y;
         out[2 * i + 1] += y;
