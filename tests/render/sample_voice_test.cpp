@@ -1,0 +1,200 @@
+// Sample voices: slice playback, pitch, length and release, pan, send, low-pass and placement.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fixture.hpp"
+#include "render/mixer.hpp"
+
+namespace daxen {
+namespace {
+
+using test::FixtureBank;
+using test::make_mixer;
+
+constexpr float kOpen = 20000.0f;  // a cutoff that leaves the voice unfiltered
+
+TEST(PlaySample, AtBankRateReproducesTheSliceUpToTheRelease) {
+    FixtureBank fx;
+    const auto slice = test::sine(441.0, 32000.0, 4000);
+    const SampleEntry e = fx.add("tone", 60.0f, slice);
+    Mixer m = make_mixer(fx.bank, 8000, 32000.0f);
+
+    play_sample(m, kMusic, e.start, e.length, 0, 0.0f, 10.0f, 1.0f, 0.0f, 0.0f, kOpen);
+
+    const std::uint64_t n = e.length - 2;  // step 1: trunc((length - 2) / 1)
+    const std::uint64_t release = 640;     // 0.02 s at 32000 Hz, shorter than n / 2
+    const auto& out = m.stems[kMusic];
+    for (std::uint64_t f = 0; f < n - release; ++f) {
+        ASSERT_EQ(out[2 * f], slice[f]) << "frame " << f;
+        ASSERT_EQ(out[2 * f + 1], slice[f]) << "frame " << f;
+    }
+    // Inside the release the level falls linearly: the last frame is scaled by 1 / 640.
+    EXPECT_FLOAT_EQ(out[2 * (n - 1)], slice[n - 1] / 640.0f);
+    EXPECT_EQ(out[2 * n], 0.0f);
+}
+
+TEST(PlaySample, LengthAndReleaseFollowTheStep) {
+    struct Case {
+        float rate;
+        std::uint64_t length;
+        float max_seconds;
+        std::uint64_t frames;  // expected output length
+        float release;
+    };
+    const Case cases[] = {
+        {48000.0f, 11200, 10.0f, 16797, 960.0f},  // step 0.6666667: trunc(11198 / step)
+        {32000.0f, 1000, 10.0f, 998, 499.0f},     // release limited to n / 2
+        {32000.0f, 11200, 0.1f, 3200, 640.0f},    // limited by max_seconds
+        {32000.0f, 3, 10.0f, 1, 1.0f},            // release never below one frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, length " << c.length);
+        FixtureBank fx;
+        // A constant slice interpolates to itself, so the output is the release envelope.
+        const SampleEntry e = fx.add("dc", 60.0f, std::vector<float>(c.length, 1.0f));
+        Mixer m = make_mixer(fx.bank, 40000, c.rate);
+        play_sample(m, kDrums, e.start, e.length, 0, 0.0f, c.max_seconds, 1.0f, 0.0f, 0.0f, kOpen);
+        const auto left = test::channel_of(m.stems[kDrums], 0);
+        EXPECT_NE(left[c.frames - 1], 0.0f);
+        EXPECT_EQ(left[c.frames], 0.0f);
+        EXPECT_FLOAT_EQ(left[c.frames - 1], 1.0f / c.release);
+        const auto release = static_cast<std::uint64_t>(c.release);
+        if (c.frames > release + 1) {
+            EXPECT_EQ(left[c.frames - release], 1.0f);
+            EXPECT_LT(left[c.frames - release + 1], 1.0f);
+        }
+    }
+}
+
+TEST(PlaySample, NothingToPlay) {
+    FixtureBank fx;
+    const SampleEntry two = fx.add("two", 60.0f, {1.0f, 1.0f});
+    const SampleEntry long_slice = fx.add("long", 60.0f, std::vector<float>(100, 1.0f));
+    Mixer m = make_mixer(fx.bank, 1000, 32000.0f);
+    play_sample(m, kDrums, two.start, two.length, 0, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_sample(m, kDrums, long_slice.start, long_slice.length, 0, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f,
+                kOpen);
+    play_sample(m, kDrums, long_slice.start, long_slice.length, 0, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f,
+                kOpen);
+    play_sample(m, kDrums, long_slice.start, long_slice.length, 1000, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f,
+                kOpen);
+    play_named(m, kDrums, "missing", 0, 0, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_note(m, kDrums, "missing", 0, 60.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    EXPECT_EQ(test::first_nonzero(m.stems[kDrums]), m.stems[kDrums].size());
+    EXPECT_EQ(test::first_nonzero(m.send), m.send.size());
+}
+
+TEST(PlaySample, SliceOutsideTheBankIsRejected) {
+    FixtureBank fx;
+    fx.add("short", 60.0f, std::vector<float>(10, 1.0f));
+    Mixer m = make_mixer(fx.bank, 100, 32000.0f);
+    EXPECT_THROW(play_sample(m, kDrums, 5, 10, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen),
+                 std::out_of_range);
+    EXPECT_THROW(play_sample(m, kStemCount, 0, 10, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen),
+                 std::out_of_range);
+}
+
+TEST(PlaySample, PanLawAndSend) {
+    struct Case {
+        float pan;
+        float send;
+        float left;  // expected gains for a gain of 0.5
+        float right;
+        bool sends;
+    };
+    const Case cases[] = {
+        {0.0f, 0.25f, 0.5f, 0.5f, true},   {1.0f, 0.25f, 0.0f, 0.5f, true},
+        {-0.5f, 0.25f, 0.5f, 0.25f, true}, {0.0f, 0.0f, 0.5f, 0.5f, false},
+        {0.0f, -0.5f, 0.5f, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", send " << c.send);
+        FixtureBank fx;
+        const SampleEntry e = fx.add("dc", 60.0f, std::vector<float>(4000, 1.0f));
+        Mixer m = make_mixer(fx.bank, 4000, 32000.0f);
+        play_sample(m, kBass, e.start, e.length, 0, 0.0f, 1.0f, 0.5f, c.pan, c.send, kOpen);
+        const auto& out = m.stems[kBass];
+        EXPECT_EQ(out[200], c.left);
+        EXPECT_EQ(out[201], c.right);
+        if (c.sends) {
+            EXPECT_EQ(m.send[200], c.left * c.send);
+            EXPECT_EQ(m.send[201], c.right * c.send);
+        } else {
+            EXPECT_EQ(test::first_nonzero(m.send), m.send.size());
+        }
+    }
+}
+
+TEST(PlaySample, LowPassStartsBelow15000Hz) {
+    FixtureBank fx;
+    const SampleEntry e = fx.add("tone", 60.0f, test::sine(3000.0, 32000.0, 2000));
+    Mixer open = make_mixer(fx.bank, 2000, 32000.0f);
+    Mixer filtered = make_mixer(fx.bank, 2000, 32000.0f);
+    Mixer reference = make_mixer(fx.bank, 2000, 32000.0f);
+    play_sample(open, kMusic, e.start, e.length, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 15000.0f);
+    play_sample(reference, kMusic, e.start, e.length, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen);
+    play_sample(filtered, kMusic, e.start, e.length, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 14999.0f);
+    EXPECT_EQ(open.stems[kMusic], reference.stems[kMusic]);
+    EXPECT_NE(filtered.stems[kMusic], reference.stems[kMusic]);
+    EXPECT_NE(filtered.stems[kMusic][2], reference.stems[kMusic][2]);
+}
+
+TEST(PlaySample, VoicesAreCutAtTheLoopEnd) {
+    FixtureBank fx;
+    const SampleEntry e = fx.add("dc", 60.0f, std::vector<float>(1000, 1.0f));
+    Mixer m = make_mixer(fx.bank, 500, 32000.0f);
+    play_sample(m, kVoice, e.start, e.length, 499, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen);
+    const auto& out = m.stems[kVoice];
+    EXPECT_EQ(test::first_nonzero(out), 998u);  // frame 499 only, both channels
+    EXPECT_EQ(out[998], 1.0f);
+    EXPECT_EQ(out[999], 1.0f);
+}
+
+TEST(PlayNote, MeasuresAtTheRequestedPitch) {
+    FixtureBank fx;
+    // Recordings at MIDI 57 and 69; each note is shifted from the nearer one.
+    fx.add("keys", 57.0f, test::sine(test::midi_hz(57.0), 32000.0, 64000));
+    fx.add("keys", 69.0f, test::sine(test::midi_hz(69.0), 32000.0, 64000));
+    for (const float note : {63.7f, 50.0f, 75.25f}) {
+        SCOPED_TRACE(testing::Message() << "note " << note);
+        Mixer m = make_mixer(fx.bank, 96000, 48000.0f);
+        play_note(m, kMusic, "keys", 0, note, 1.5f, 1.0f, 0.0f, 0.0f, kOpen);
+        const auto left = test::channel_of(m.stems[kMusic], 0);
+        const double hz = test::measured_hz(left, 1000, 40000, 48000.0);
+        EXPECT_NEAR(test::cents(hz, test::midi_hz(note)), 0.0, 1.0);
+    }
+}
+
+TEST(PlayNamed, VariantWrapsAroundTheEntries) {
+    FixtureBank fx;
+    fx.add("snare", 0.0f, std::vector<float>(100, 0.1f));
+    fx.add("other", 0.0f, std::vector<float>(100, 0.9f));
+    fx.add("snare", 0.0f, std::vector<float>(100, 0.2f));
+    fx.add("snare", 0.0f, std::vector<float>(100, 0.3f));
+    Mixer m = make_mixer(fx.bank, 100, 32000.0f);
+    play_named(m, kDrums, "snare", 7, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen);  // 7 mod 3 = 1
+    EXPECT_EQ(m.stems[kDrums][20], 0.2f);
+}
+
+TEST(PlayOohChord, StrumsEachHigherNote130FramesLater) {
+    FixtureBank fx;
+    // The two lower notes find silent recordings; only the third (71) sounds, with a click.
+    fx.add("ooh", 64.0f, std::vector<float>(400, 0.0f));
+    fx.add("ooh", 67.0f, std::vector<float>(400, 0.0f));
+    std::vector<float> click(400, 0.0f);
+    click[0] = 1.0f;
+    fx.add("ooh", 71.0f, click);
+    Mixer m = make_mixer(fx.bank, 96000, 48000.0f);  // beat 0.5 s: step 8 is frame 48000
+    const float notes[] = {64.0f, 67.0f, 71.0f};
+    play_ooh_chord(OohContext{notes, 0, 0.5f}, m, 1.0f, 0.0f, 0.0f);
+
+    const auto left = test::channel_of(m.stems[kVoice], 0);
+    EXPECT_EQ(test::first_nonzero(left), 260u);
+    EXPECT_EQ(test::first_nonzero(std::span<const float>(left).subspan(1000)) + 1000, 48260u);
+    EXPECT_EQ(test::first_nonzero(m.stems[kDrums]), m.stems[kDrums].size());
+}
+
+}  // namespace
+}  // namespace daxen

@@ -1,0 +1,103 @@
+// Synth voices: the random draws of the chorus, its stereo spread and the 808's drive and channels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "fixture.hpp"
+#include "render/synth.hpp"
+
+namespace daxen {
+namespace {
+
+using test::FixtureBank;
+using test::make_mixer;
+
+float peak(std::span<const float> x) {
+    float p = 0.0f;
+    for (const float v : x) p = std::max(p, std::fabs(v));
+    return p;
+}
+
+TEST(SynthNote, AlwaysTakesFiveDraws) {
+    FixtureBank fx;
+    for (const float seconds : {0.0f, -1.0f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << "seconds " << seconds);
+        Mixer m = make_mixer(fx.bank, 48000, 48000.0f);
+        Rng expected = m.rng;
+        for (int i = 0; i < 5; ++i) expected.next();
+        synth_note(m, kMusic, 0, 60.0f, seconds, 1.0f, 2000.0f, 1.0f, 0.5f, 0.3f);
+        EXPECT_EQ(m.rng.state, expected.state);
+        const bool silent = test::first_nonzero(m.stems[kMusic]) == m.stems[kMusic].size();
+        EXPECT_EQ(silent, seconds <= 0.0f);
+    }
+}
+
+TEST(SynthNote, EnvelopeAndPlacement) {
+    FixtureBank fx;
+    Mixer m = make_mixer(fx.bank, 1000, 48000.0f);
+    synth_note(m, kMusic, 400, 48.0f, 1.0f, 1.0f, 3000.0f, 0.0f, 0.3f, 0.5f);
+    const auto left = test::channel_of(m.stems[kMusic], 0);
+    // The attack starts from silence at the voice's first frame; the note is cut at the loop end.
+    EXPECT_EQ(test::first_nonzero(left), 401u);
+    EXPECT_NE(left[999], 0.0f);
+    // The send carries the same signal scaled by the send amount.
+    for (std::size_t i = 0; i < m.send.size(); ++i) {
+        ASSERT_EQ(m.send[i], m.stems[kMusic][i] * 0.5f) << i;
+    }
+}
+
+TEST(SynthNote, WidthSpreadsTheChorus) {
+    FixtureBank fx;
+    Mixer mono = make_mixer(fx.bank, 24000, 48000.0f);
+    Mixer wide = make_mixer(fx.bank, 24000, 48000.0f);
+    synth_note(mono, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 0.0f, 0.0f);
+    synth_note(wide, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 1.0f, 0.0f);
+    const auto& a = mono.stems[kMusic];
+    const auto& b = wide.stems[kMusic];
+    bool wide_differs = false;
+    for (std::size_t f = 0; f < a.size() / 2; ++f) {
+        ASSERT_EQ(a[2 * f], a[2 * f + 1]) << f;
+        wide_differs = wide_differs || b[2 * f] != b[2 * f + 1];
+    }
+    EXPECT_TRUE(wide_differs);
+    EXPECT_EQ(test::first_nonzero(mono.send), mono.send.size());
+}
+
+TEST(Synth808, MonoOnTheBassStemWithDriveNormalised) {
+    struct Case {
+        float drive;
+        float norm;  // the divisor: the drive, held at 1.6
+    };
+    for (const Case c : {Case{1.0f, 1.0f}, Case{1.3f, 1.3f}, Case{5.0f, 1.6f}}) {
+        SCOPED_TRACE(testing::Message() << "drive " << c.drive);
+        FixtureBank fx;
+        Mixer m = make_mixer(fx.bank, 48000, 48000.0f);
+        synth_808(m, 0, 36.0f, 1.0f, 1.0f, c.drive);
+        const auto& bass = m.stems[kBass];
+        for (std::size_t f = 0; f < bass.size() / 2; ++f) ASSERT_EQ(bass[2 * f], bass[2 * f + 1]);
+        EXPECT_EQ(bass[0], 0.0f);
+        // Near full amplitude the sine peaks at tanh(drive) / norm.
+        const float expected = std::tanh(c.drive) / c.norm;
+        EXPECT_LE(peak(bass), expected);
+        EXPECT_GT(peak(bass), 0.98f * expected);
+        for (const std::size_t other : {kDrums, kMusic, kVoice}) {
+            EXPECT_EQ(test::first_nonzero(m.stems[other]), m.stems[other].size());
+        }
+        EXPECT_EQ(test::first_nonzero(m.send), m.send.size());
+    }
+}
+
+TEST(Synth808, SettlesAtTheNotePitch) {
+    FixtureBank fx;
+    Mixer m = make_mixer(fx.bank, 96000, 48000.0f);
+    synth_808(m, 0, 45.0f, 2.0f, 1.0f, 1.0f);
+    const auto left = test::channel_of(m.stems[kBass], 0);
+    // After the sweep (many 18 ms time constants) the pitch is f0.
+    const double hz = test::measured_hz(left, 24000, 72000, 48000.0);
+    EXPECT_NEAR(test::cents(hz, test::midi_hz(45.0)), 0.0, 1.0);
+}
+
+}  // namespace
+}  // namespace daxen
