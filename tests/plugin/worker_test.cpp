@@ -21,6 +21,13 @@ using test::key;
 using test::synthetic_content;
 
 std::size_t thread_count() {
+    // Some runtimes (the thread sanitizer's) start a helper thread with the first thread
+    // created; have that happen before anything is counted.
+    static const bool warmed_up = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed_up;
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/task")) {
