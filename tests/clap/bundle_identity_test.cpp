@@ -1,8 +1,13 @@
 // The bundle as a host first meets it: entry, factory, descriptor, ports and parameter list.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "clap_host.hpp"
@@ -27,6 +32,33 @@ TEST(ClapEntry, AnswersOnlyThePluginFactoryId) {
         EXPECT_EQ(entry.get_factory(other), nullptr) << other;
     }
     EXPECT_EQ(entry.get_factory(nullptr), nullptr);
+}
+
+// The log goes to the file DAXEN_KU_LOG names; one that cannot be opened gives a warning on
+// standard error, where the messages then go too.
+TEST(ClapEntry, LogsWhereTheEnvironmentSays) {
+    if (dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "logging was set up by an earlier load in this process";
+    }
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("daxen-ku-log-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto log = folder / "plugin.log";
+    ::setenv("DAXEN_KU_LOG", log.c_str(), 1);
+    { LoadedBundle bundle(Unloading::unloaded_when_closed); }
+    std::ifstream written(log);
+    std::string line;
+    std::getline(written, line);
+    EXPECT_NE(line.find("loaded from " DAXEN_CLAP_BUNDLE), std::string::npos) << line;
+
+    ::setenv("DAXEN_KU_LOG", (folder / "missing" / "plugin.log").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    { LoadedBundle bundle(Unloading::unloaded_when_closed); }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("cannot open log file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("loaded from"), std::string::npos) << errors;
+    ::unsetenv("DAXEN_KU_LOG");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ClapFactory, OneDescriptorWithTheProductIdentity) {

@@ -55,8 +55,9 @@ Event* append(std::vector<std::vector<unsigned char>>& storage, uint16_t type, u
 
 }  // namespace
 
-LoadedBundle::LoadedBundle(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+LoadedBundle::LoadedBundle(Unloading unloading, const std::string& path) {
+    const int keep = unloading == Unloading::kept_loaded ? RTLD_NODELETE : 0;
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | keep);
     if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
     entry_ = static_cast<const abi::PluginEntry*>(dlsym(handle_, "clap_entry"));
     if (entry_ == nullptr) throw std::runtime_error("no clap_entry");

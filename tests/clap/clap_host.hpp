@@ -22,11 +22,17 @@ namespace daxen::testing {
 
 namespace abi = daxen::clapabi;
 
+// Whether dlclose may unload the library. Many hosts keep a plug-in library loaded for the
+// rest of the process; a library that has built a beat must be kept, as the process-wide
+// sample bank lives until the process ends.
+enum class Unloading { kept_loaded, unloaded_when_closed };
+
 // The bundle the build produced, opened with dlopen; closed again (after deinit) on
 // destruction, which only works when the library left no thread of its own behind.
 class LoadedBundle {
   public:
-    explicit LoadedBundle(const std::string& path = DAXEN_CLAP_BUNDLE);
+    explicit LoadedBundle(Unloading unloading = Unloading::kept_loaded,
+                          const std::string& path = DAXEN_CLAP_BUNDLE);
     ~LoadedBundle();
     LoadedBundle(const LoadedBundle&) = delete;
     LoadedBundle& operator=(const LoadedBundle&) = delete;

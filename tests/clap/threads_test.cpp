@@ -1,10 +1,14 @@
 // The bundle under concurrent use: states loaded while the audio thread processes, and a
 // library that can be unloaded once its instances are gone.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "clap_host.hpp"
@@ -12,11 +16,14 @@
 namespace daxen::testing {
 namespace {
 
-std::size_t thread_count() {
+// Threads of this process named as the plug-in's worker names its thread.
+std::size_t worker_threads() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "bg-worker") ++count;
     }
     return count;
 }
@@ -56,24 +63,29 @@ TEST(ClapThreads, StatesLoadWhileTheAudioThreadProcesses) {
 }
 
 // Once the last instance is destroyed, the library's worker thread is gone, so the host may
-// unload the library; loading it again works as the first time.
+// unload the library; loading it again works as the first time. No block is processed here:
+// a library that has built a beat keeps its sample bank until the process ends.
 TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {
-    const std::size_t before = thread_count();
+    if (dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the library is already loaded for good in this process";
+    }
     for (int round = 0; round < 2; ++round) {
-        auto bundle = std::make_unique<LoadedBundle>();
+        auto bundle = std::make_unique<LoadedBundle>(Unloading::unloaded_when_closed);
         {
             Instance one(*bundle);
             Instance two(*bundle);
             ASSERT_TRUE(one.activate());
             ASSERT_TRUE(two.activate());
-            Outputs outputs(512);
-            one.process(outputs, 512);  // posts a build to the worker
-            two.process(outputs, 512);
-            EXPECT_GT(thread_count(), before);
+            // The thread names itself once it runs.
+            for (int wait = 0; wait < 2000 && worker_threads() == 0; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(worker_threads(), 1u);
         }
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(worker_threads(), 0u);
         bundle.reset();  // deinit and dlclose
-        EXPECT_EQ(thread_count(), before);
+        // Really gone from the process, not merely closed.
+        EXPECT_EQ(dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD), nullptr);
     }
 }
 

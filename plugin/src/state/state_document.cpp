@@ -62,7 +62,9 @@ std::nullopt_t reject(std::string* why, const char* reason) {
 // One of the four tags with a value of the matching JSON type, and nothing else.
 bool is_tagged_value(const Json& value) {
     if (!value.is_object() || value.size() != 1) return false;
-    const auto& [tag, content] = *value.items().begin();
+    const auto member = value.begin();
+    const std::string& tag = member.key();
+    const Json& content = member.value();
     if (tag == "f32") return content.is_number() || content.is_null();
     if (tag == "i32") return content.is_number_integer();
     if (tag == "bool") return content.is_boolean();
@@ -77,7 +79,9 @@ float clamp_to(const Param& param, double value) {
 
 // The plain value a well-formed tagged value gives this parameter, if its tag fits.
 std::optional<float> plain_value(const Param& param, const Json& tagged) {
-    const auto& [tag, content] = *tagged.items().begin();
+    const auto member = tagged.begin();
+    const std::string& tag = member.key();
+    const Json& content = member.value();
     switch (param.kind()) {
         case ParamKind::choice:
             if (tag == "string") {
