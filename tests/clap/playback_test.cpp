@@ -199,6 +199,16 @@ TEST(ClapPlayback, NotesFromClapEventsAndRawMidiGateTheLoop) {
     EXPECT_TRUE(quiet_after_release());
     block([](EventList& e) { e.note(abi::kEventNoteOn, 0, 60); });
     expect_loop_frames(outputs, stems, kFadeSamples, kFadeSamples, kBlock);
+
+    // More note events in one block than the plug-in gathers at once are all counted.
+    block([](EventList& e) {
+        for (int i = 0; i < 1500; ++i) e.note(abi::kEventNoteOn, 0, static_cast<int16_t>(i % 128));
+        for (int i = 0; i < 1500; ++i) e.midi(0, 0x80, static_cast<uint8_t>(i % 128), 0);
+    });
+    block([](EventList&) {});
+    EXPECT_FALSE(silent(outputs, kBlock));  // the note from before is still held
+    block([](EventList& e) { e.note(abi::kEventNoteOff, 0, 60); });
+    EXPECT_TRUE(quiet_after_release());
 }
 
 // A state loaded while playing ends the held notes and rewinds: the next note starts the
