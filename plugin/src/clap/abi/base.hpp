@@ -5,7 +5,7 @@
 // x86_64 System V ABI (Linux). Every struct is a plain C struct: field order, sizes and padding
 // follow the C rules, and the static_asserts next to each struct pin the size and the offsets
 // that hosts read. Function pointers use the platform's default C calling convention; the
-// interface defines no special convention on Linux or macOS (only 32-bit Windows would need
+// interface defines no particular convention on Linux or macOS (only 32-bit Windows would need
 // cdecl spelled out), so no convention attribute is attached here.
 
 #include <cstddef>
