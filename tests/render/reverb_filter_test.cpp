@@ -8,10 +8,63 @@
 
 #include "fixture.hpp"
 #include "render/effects.hpp"
+#include "render/filter_bank.hpp"
 #include "render/reverb_layout.hpp"
 
 namespace daxen {
 namespace {
+
+std::vector<float> noise(std::size_t size, std::uint32_t seed) {
+    Rng rng{seed};
+    std::vector<float> out(size);
+    for (float& v : out) v = rng.uniform() - 0.5f;
+    return out;
+}
+
+// The reverb written frame by frame as plainly as possible, to hold the optimised one to.
+std::vector<float> plain_reverb(const std::vector<float>& send, float rate, float t60,
+                                float damping) {
+    const std::size_t frames = send.size() / 2;
+    std::vector<float> out(send.size(), 0.0f);
+    for (std::size_t c = 0; c < 2; ++c) {
+        const ReverbLayout layout = reverb_layout(rate, c);
+        std::vector<std::vector<float>> lines;
+        std::vector<float> fb;
+        for (const std::uint64_t d : layout.combs) {
+            lines.emplace_back(d, 0.0f);
+            fb.push_back(std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / rate) / t60));
+        }
+        std::vector<std::size_t> index(8, 0);
+        std::vector<float> s(8, 0.0f);
+        std::vector<float> a1(layout.allpass1, 0.0f);
+        std::vector<float> a2(layout.allpass2, 0.0f);
+        std::size_t j1 = 0;
+        std::size_t j2 = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float x = i < layout.pre_delay ? 0.0f : send[2 * (i - layout.pre_delay) + c];
+            float acc = 0.0f;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const float y = lines[k][index[k]];
+                s[k] = s[k] + (y - s[k]) * damping;
+                lines[k][index[k]] = s[k] * fb[k] + x;
+                index[k] = (index[k] + 1) % lines[k].size();
+                acc = acc + y;
+            }
+            acc = acc * 0.18f;
+            float b = a1[j1];
+            float v = acc + 0.6f * b;
+            a1[j1] = v;
+            j1 = (j1 + 1) % a1.size();
+            const float o = b - 0.6f * v;
+            b = a2[j2];
+            v = o + 0.6f * b;
+            a2[j2] = v;
+            j2 = (j2 + 1) % a2.size();
+            out[2 * i + c] = b - 0.6f * v;
+        }
+    }
+    return out;
+}
 
 TEST(ReverbLayout, DelayLengthsInFrames) {
     const ReverbLayout left44 = reverb_layout(44100.0f, 0);
@@ -50,6 +103,26 @@ TEST(Reverb, ImpulseArrivesAfterPreDelayAndShortestComb) {
         EXPECT_EQ(expected, channel == 0 ? 1000u + 793u + 1309u : 1000u + 793u + 1349u);
         const auto wet = test::channel_of(out, channel);
         EXPECT_EQ(test::first_nonzero(wet), expected);
+    }
+}
+
+TEST(Reverb, MatchesThePlainFrameByFrameReverb) {
+    // Odd frame counts and a low rate put line wraps and the pre-delay end at awkward places.
+    struct Case {
+        float rate;
+        std::size_t frames;
+        const char* style;
+        float t60;
+        float damping;
+    };
+    const Case cases[] = {{8000.0f, 9001, "industrial", 0.8f, 0.6f},
+                          {44100.0f, 30003, "cold", 3.2f, 0.35f},
+                          {48000.0f, 20000, "soul", 1.5f, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.style);
+        std::vector<float> send = noise(2 * c.frames, 11u);
+        for (std::size_t i = send.size() / 2; i < send.size(); ++i) send[i] = 0.0f;  // a tail
+        EXPECT_EQ(reverb(send, c.rate, c.style), plain_reverb(send, c.rate, c.t60, c.damping));
     }
 }
 
@@ -105,6 +178,26 @@ TEST(FilterStem, LowCutRemovesDc) {
     EXPECT_LT(buffer[2], 0.5f);
     EXPECT_LT(std::fabs(buffer[buffer.size() - 2]), 1e-4f);
     EXPECT_LT(std::fabs(buffer[buffer.size() - 1]), 1e-4f);
+}
+
+TEST(FilterStems, SamePassGivesTheResultOfEachFilterAlone) {
+    // Rates where the high cuts are in use (48000) and where some are left out (8000, 32000).
+    for (const float rate : {8000.0f, 32000.0f, 48000.0f}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        const float cuts[4][2] = {
+            {28.0f, 18000.0f}, {0.0f, 5000.0f}, {130.0f, 7000.0f}, {170.0f, 14000.0f}};
+        std::array<std::vector<float>, 4> together;
+        std::array<std::vector<float>, 4> alone;
+        std::array<StemCut, 4> jobs;
+        for (std::size_t k = 0; k < 4; ++k) {
+            together[k] = noise(2 * 5000 + 1, static_cast<std::uint32_t>(k + 1));
+            alone[k] = together[k];
+            filter_stem(alone[k], rate, cuts[k][0], cuts[k][1]);
+            jobs[k] = {together[k], cuts[k][0], cuts[k][1]};
+        }
+        filter_stems(jobs, rate);
+        EXPECT_EQ(together, alone);
+    }
 }
 
 TEST(FilterStem, HighCutAttenuatesHighFrequencies) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/effects.hpp"
+#include "render/lanes.hpp"
 #include "render/reverb_layout.hpp"
 
 namespace daxen {
@@ -56,11 +57,67 @@ struct CombBank {
     // x[0], x[2], ..., or silence when x is null. No line wraps inside the call.
     void run(const float* x, float* out, std::size_t count) {
         std::array<float*, kReverbCombCount> at{};
+        for (std::size_t k = 0; k < kReverbCombCount; ++k) at[k] = lines[k].data() + index[k];
+        const std::size_t vector_frames = count - count % 4;
+        run_lanes(at, x, out, vector_frames);
+        run_scalar(at, x, out, vector_frames, count);
+        for (std::size_t k = 0; k < kReverbCombCount; ++k) {
+            index[k] += count;
+            if (index[k] == lines[k].size()) index[k] = 0;
+        }
+    }
+
+    // Frames [0, count), count a multiple of 4: four frames at a time, combs 0-3 and 4-7 in the
+    // lanes of two vectors. Loads and stores run along the lines and are transposed in between.
+    void run_lanes(const std::array<float*, kReverbCombCount>& at, const float* x, float* out,
+                   std::size_t count) {
+        Lanes s_lo = {state[0], state[1], state[2], state[3]};
+        Lanes s_hi = {state[4], state[5], state[6], state[7]};
+        const Lanes fb_lo = {feedback[0], feedback[1], feedback[2], feedback[3]};
+        const Lanes fb_hi = {feedback[4], feedback[5], feedback[6], feedback[7]};
+        const Lanes d = broadcast(damping);
+        for (std::size_t j = 0; j < count; j += 4) {
+            // y[k] holds frames j..j+3 of comb k.
+            Lanes y0 = load_lanes(at[0] + j), y1 = load_lanes(at[1] + j);
+            Lanes y2 = load_lanes(at[2] + j), y3 = load_lanes(at[3] + j);
+            Lanes y4 = load_lanes(at[4] + j), y5 = load_lanes(at[5] + j);
+            Lanes y6 = load_lanes(at[6] + j), y7 = load_lanes(at[7] + j);
+            // The sum over the combs in comb order, for four frames at once.
+            const Lanes acc =
+                ((((((((broadcast(0.0f) + y0) + y1) + y2) + y3) + y4) + y5) + y6) + y7) * kCombMix;
+            for (std::size_t q = 0; q < 4; ++q) out[2 * (j + q)] = acc[q];
+
+            transpose(y0, y1, y2, y3);  // now y0..y3: frame j+q, combs 0-3
+            transpose(y4, y5, y6, y7);  // frame j+q, combs 4-7
+            Lanes w_lo[4] = {y0, y1, y2, y3};
+            Lanes w_hi[4] = {y4, y5, y6, y7};
+            for (std::size_t q = 0; q < 4; ++q) {
+                const Lanes in = broadcast(x != nullptr ? x[2 * (j + q)] : 0.0f);
+                s_lo = s_lo + (w_lo[q] - s_lo) * d;
+                s_hi = s_hi + (w_hi[q] - s_hi) * d;
+                w_lo[q] = s_lo * fb_lo + in;
+                w_hi[q] = s_hi * fb_hi + in;
+            }
+            transpose(w_lo[0], w_lo[1], w_lo[2], w_lo[3]);  // back to comb k: frames j..j+3
+            transpose(w_hi[0], w_hi[1], w_hi[2], w_hi[3]);
+            for (std::size_t k = 0; k < 4; ++k) {
+                store_lanes(at[k] + j, w_lo[k]);
+                store_lanes(at[4 + k] + j, w_hi[k]);
+            }
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            state[k] = s_lo[k];
+            state[4 + k] = s_hi[k];
+        }
+    }
+
+    // Frames [begin, end), one at a time.
+    void run_scalar(const std::array<float*, kReverbCombCount>& at, const float* x, float* out,
+                    std::size_t begin, std::size_t end) {
         std::array<float, kReverbCombCount> s = state;
         const std::array<float, kReverbCombCount> fb = feedback;
         const float d = damping;
-        for (std::size_t k = 0; k < kReverbCombCount; ++k) at[k] = lines[k].data() + index[k];
-        for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t j = begin; j < end; ++j) {
             const float in = x != nullptr ? x[2 * j] : 0.0f;
             float acc = 0.0f;
 #pragma GCC unroll 8
@@ -73,10 +130,6 @@ struct CombBank {
             out[2 * j] = acc * kCombMix;
         }
         state = s;
-        for (std::size_t k = 0; k < kReverbCombCount; ++k) {
-            index[k] += count;
-            if (index[k] == lines[k].size()) index[k] = 0;
-        }
     }
 
     // Frames until the first line wraps.
@@ -89,17 +142,26 @@ struct CombBank {
     }
 };
 
-// Runs one allpass in place over values v[0], v[2], ... (stride 2).
-void allpass(std::vector<float>& line, float* v, std::size_t frames) {
-    float* a = line.data();
-    const std::size_t size = line.size();
-    std::size_t j = 0;
+// Runs the two allpasses in series, in place over values v[0], v[2], ... (stride 2).
+void allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
+               std::size_t frames) {
+    float* a1 = first.data();
+    float* a2 = second.data();
+    const std::size_t size1 = first.size();
+    const std::size_t size2 = second.size();
+    std::size_t j1 = 0;
+    std::size_t j2 = 0;
     for (std::size_t i = 0; i < frames; ++i) {
-        const float b = a[j];
-        const float w = v[2 * i] + kAllpassGain * b;
-        a[j] = w;
-        if (++j == size) j = 0;
-        v[2 * i] = b - kAllpassGain * w;
+        const float b1 = a1[j1];
+        const float w1 = v[2 * i] + kAllpassGain * b1;
+        a1[j1] = w1;
+        if (++j1 == size1) j1 = 0;
+        const float o = b1 - kAllpassGain * w1;
+        const float b2 = a2[j2];
+        const float w2 = o + kAllpassGain * b2;
+        a2[j2] = w2;
+        if (++j2 == size2) j2 = 0;
+        v[2 * i] = b2 - kAllpassGain * w2;
     }
 }
 
@@ -131,8 +193,7 @@ void reverb_channel(std::span<const float> send, std::span<float> out, std::size
 
     std::vector<float> ap1(line_length(layout.allpass1), 0.0f);
     std::vector<float> ap2(line_length(layout.allpass2), 0.0f);
-    allpass(ap1, wet, frames);
-    allpass(ap2, wet, frames);
+    allpasses(ap1, ap2, wet, frames);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/effects.hpp"
+#include "render/filter_bank.hpp"
 
 namespace daxen {
 
@@ -189,10 +190,14 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
 
 void process_stems(Mixer& m, std::string_view style_id, float stereo_width) {
     const ChainSettings c = settings_for(style_id);
+    // The four tone filters are independent of each other, so they run in one pass.
+    std::array<StemCut, kStemCount> cuts;
     for (std::size_t s = 0; s < kStemCount; ++s) {
-        const Tone& tone = c.tone[s];
-        filter_stem(m.stems[s], m.sample_rate, tone.low_cut, tone.high_cut);
-        if (tone.drive > 0.0f) saturate(m.stems[s], tone.drive);
+        cuts[s] = {m.stems[s], c.tone[s].low_cut, c.tone[s].high_cut};
+    }
+    filter_stems(cuts, m.sample_rate);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        if (c.tone[s].drive > 0.0f) saturate(m.stems[s], c.tone[s].drive);
     }
     for (std::size_t s = 0; s < kStemCount; ++s) normalize_loudness(m.stems[s], c.loudness_db[s]);
     duck(m.kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate);

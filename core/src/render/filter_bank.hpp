@@ -1,0 +1,19 @@
+// Four stereo buffers through the stem filter in one pass, each with its own cuts.
+#pragma once
+
+#include <array>
+#include <span>
+
+namespace daxen {
+
+struct StemCut {
+    std::span<float> buffer;  // interleaved stereo
+    float low_cut;            // Hz; 0 or below: no low cut
+    float high_cut;           // Hz; at or above 0.45 of the rate: no high cut
+};
+
+// Gives exactly the result of filter_stem on each buffer in turn. Buffers of equal length run
+// side by side in vector lanes, so their eight filter chains overlap instead of queueing.
+void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate);
+
+}  // namespace daxen
