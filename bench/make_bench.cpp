@@ -1,0 +1,91 @@
+// Time and peak heap of one `make` per style and sample rate, on the embedded bank.
+//
+// Counters: ms per build, real-time factor (loop seconds / build seconds), loop seconds, and
+// the peak heap a build holds (tracked by the allocation hooks below, measured from the start
+// of the build, so the bank decoded beforehand does not count).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+#include "compose/styles.hpp"
+#include "lib.hpp"
+
+namespace {
+
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void note_alloc(std::size_t size) {
+    const std::size_t live = g_live.fetch_add(size) + size;
+    std::size_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+}
+
+}  // namespace
+
+// Each block carries its size in front so that delete can subtract it.
+void* operator new(std::size_t size) {
+    constexpr std::size_t kHeader = alignof(std::max_align_t);
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (p == nullptr) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(p) = size;
+    note_alloc(size);
+    return p + kHeader;
+}
+void operator delete(void* ptr) noexcept {
+    if (ptr == nullptr) return;
+    constexpr std::size_t kHeader = alignof(std::max_align_t);
+    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
+    g_live.fetch_sub(*reinterpret_cast<std::size_t*>(p));
+    std::free(p);
+}
+void operator delete(void* ptr, std::size_t) noexcept {
+    operator delete(ptr);
+}
+
+namespace {
+
+void BM_Make(benchmark::State& state) {
+    const auto sound = static_cast<std::uint64_t>(state.range(0));
+    const auto rate = static_cast<float>(state.range(1));
+    const daxen::Bank& bank = daxen::shared_bank();
+    state.SetLabel(std::string(daxen::styles[sound].display_name));
+
+    double loop_seconds = 0.0;
+    double build_seconds = 0.0;
+    std::size_t peak_bytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_live.load();
+        g_peak.store(before);
+        const auto start = std::chrono::steady_clock::now();
+        daxen::MakeOutput out = daxen::make(bank, sound, 1, std::nullopt, rate);
+        build_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak_bytes = std::max(peak_bytes, g_peak.load() - before);
+        loop_seconds = static_cast<double>(out.frames) / static_cast<double>(rate);
+        benchmark::DoNotOptimize(out.stems[0].data());
+    }
+    const double per_build = build_seconds / static_cast<double>(state.iterations());
+    state.counters["ms_per_build"] = 1000.0 * per_build;
+    state.counters["realtime_factor"] = loop_seconds / per_build;
+    state.counters["loop_s"] = loop_seconds;
+    state.counters["peak_MiB"] = static_cast<double>(peak_bytes) / (1024.0 * 1024.0);
+}
+
+void StylesAndRates(benchmark::internal::Benchmark* b) {
+    for (std::int64_t sound = 0; sound < 7; ++sound) {
+        for (const std::int64_t rate : {44100, 48000, 96000}) b->Args({sound, rate});
+    }
+}
+
+BENCHMARK(BM_Make)->Apply(StylesAndRates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

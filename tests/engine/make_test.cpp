@@ -1,0 +1,110 @@
+// `make` as a whole: its result record, determinism, and sanity over many beats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "compose/styles.hpp"
+#include "fixture_bank.hpp"
+#include "lib.hpp"
+
+namespace daxen {
+namespace {
+
+bool same_bytes(const Stems& a, const Stems& b) {
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        if (a[s].size() != b[s].size()) return false;
+        if (std::memcmp(a[s].data(), b[s].data(), a[s].size() * sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+TEST(Make, ResultRecord) {
+    const MakeOutput out = make(test::fixture_bank(), 0, 1, std::nullopt, 22050.0f);
+    EXPECT_EQ(out.tempo, 89.0f);
+    EXPECT_EQ(out.bars, 24u);
+    EXPECT_EQ(out.frames, 1427056u);  // 22050 * 5760 / 89, rounded
+    for (const auto& stem : out.stems) EXPECT_EQ(stem.size(), 2 * out.frames);
+    EXPECT_NE(out.key_text.find(" minor"), std::string::npos);
+
+    const MakeOutput hosted = make(test::fixture_bank(), 2, 5, 200.0f, 8000.0f);
+    EXPECT_EQ(hosted.tempo, 180.0f);
+    EXPECT_EQ(hosted.frames, 256000u);
+}
+
+TEST(Make, ZeroSampleRateGivesAnEmptyLoop) {
+    const MakeOutput out = make(test::fixture_bank(), 6, 42, 120.0f, 0.0f);
+    EXPECT_EQ(out.frames, 0u);
+    for (const auto& stem : out.stems) EXPECT_TRUE(stem.empty());
+    EXPECT_EQ(out.chord_text.empty(), false);
+}
+
+TEST(Make, SameKeySameBytesAndTheRateIsPartOfTheKey) {
+    const Bank& bank = test::fixture_bank();
+    for (const std::uint64_t sound : {0u, 2u, 3u}) {
+        SCOPED_TRACE(sound);
+        const MakeOutput a = make(bank, sound, 123, 100.0f, 22050.0f);
+        const MakeOutput b = make(bank, sound, 123, 100.0f, 22050.0f);
+        EXPECT_TRUE(same_bytes(a.stems, b.stems));
+        const MakeOutput c = make(bank, sound, 123, 100.0f, 24000.0f);
+        EXPECT_FALSE(same_bytes(a.stems, c.stems));
+    }
+}
+
+// The largest absolute value of the four stems summed value by value.
+float summed_peak(const Stems& stems) {
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < stems[0].size(); ++i) {
+        const float s = ((stems[0][i] + stems[1][i]) + stems[2][i]) + stems[3][i];
+        peak = std::max(peak, std::fabs(s));
+    }
+    return peak;
+}
+
+// Seven keys per style (49 in all), spread over beat numbers, host tempos and sample rates.
+class MakeSweep : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(MakeSweep, BeatsAreFiniteAudibleAndNormalisable) {
+    const Bank& bank = test::fixture_bank();
+    const std::uint64_t sound = GetParam();
+    const float rates[] = {8000.0f, 11025.0f, 16000.0f};
+    for (int k = 0; k < 7; ++k) {
+        const int n = 7 * k + static_cast<int>(sound);
+        const std::int32_t beat = 1 + n * 203;
+        const std::optional<float> tempo =
+            n % 3 == 0 ? std::nullopt : std::optional<float>(60.0f + static_cast<float>(n) * 2.5f);
+        SCOPED_TRACE(testing::Message() << "beat " << beat);
+
+        MakeOutput out = make(bank, sound, beat, tempo, rates[k % 3]);
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            float peak = 0.0f;
+            for (const float v : out.stems[s]) {
+                ASSERT_TRUE(std::isfinite(v)) << "stem " << s;
+                peak = std::max(peak, std::fabs(v));
+            }
+            EXPECT_GT(peak, 1e-4f) << "stem " << s << " is silent";
+        }
+        normalize_peak(out.stems);
+        // The sum of the scaled stems is not the scaled sum, so allow two units in the last place.
+        EXPECT_NEAR(summed_peak(out.stems), 0.7f, 2 * std::numeric_limits<float>::epsilon() * 0.5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, MakeSweep, ::testing::Range<std::uint64_t>(0, 7));
+
+TEST(Make, BuildsOnTheEmbeddedBank) {
+    const Bank& bank = shared_bank();
+    ASSERT_FALSE(bank.entries.empty());
+    MakeOutput out = make(bank, 0, 1, std::nullopt, 8000.0f);
+    ASSERT_GT(out.frames, 0u);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        float peak = 0.0f;
+        for (const float v : out.stems[s]) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 1e-4f) << "stem " << s;
+    }
+}
+
+}  // namespace
+}  // namespace daxen
