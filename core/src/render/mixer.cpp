@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/lanes.hpp"
+
 namespace daxen {
 
 namespace {
@@ -33,10 +35,71 @@ struct SliceVoice {
     float coeff;  // one-pole low-pass coefficient c = 1 - a
 };
 
+// Frames are rendered in chunks: first the interpolated source values of the chunk, which do
+// not depend on each other, then the filter, envelope and mix, which carry state from frame to
+// frame. Splitting the two lets the interpolation of many frames overlap.
+constexpr std::size_t kChunk = 256;
+
+// Catmull-Rom value at read position p; i = trunc(p) with i + 1 < length.
+inline float catmull_rom(const float* s, std::uint64_t length, double p, std::uint64_t i) {
+    const float t = static_cast<float>(p - static_cast<double>(i));
+    const float p0 = i == 0 ? 0.0f : s[i - 1];
+    const float p1 = s[i];
+    const float p2 = s[i + 1];
+    const float p3 = s[std::min(i + 2, length - 1)];
+    return p1 + 0.5f * t *
+                    ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                                      t * (3.0f * (p1 - p2) + p3 - p0)));
+}
+
+// Catmull-Rom values from read position `p` on, for up to `count` frames. Returns how many it
+// wrote: fewer when the read position reaches the end of the slice. Away from the slice's ends
+// four frames are interpolated at once in vector lanes, with exactly the scalar arithmetic.
+std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
+                        std::size_t count, float* y) {
+    std::size_t k = 0;
+    while (k < count) {
+        if (k + 4 <= count) {
+            // The positions advance one step at a time, as in the scalar loop.
+            const double q0 = p;
+            const double q1 = q0 + step;
+            const double q2 = q1 + step;
+            const double q3 = q2 + step;
+            const std::uint64_t i0 = static_cast<std::uint64_t>(q0);
+            const std::uint64_t i3 = static_cast<std::uint64_t>(q3);
+            // Positions only grow, so checking the first and last covers all four.
+            if (i0 >= 1 && i3 + 2 <= length - 1) {
+                const std::uint64_t i1 = static_cast<std::uint64_t>(q1);
+                const std::uint64_t i2 = static_cast<std::uint64_t>(q2);
+                const Lanes t = {static_cast<float>(q0 - static_cast<double>(i0)),
+                                 static_cast<float>(q1 - static_cast<double>(i1)),
+                                 static_cast<float>(q2 - static_cast<double>(i2)),
+                                 static_cast<float>(q3 - static_cast<double>(i3))};
+                const Lanes p0 = {s[i0 - 1], s[i1 - 1], s[i2 - 1], s[i3 - 1]};
+                const Lanes p1 = {s[i0], s[i1], s[i2], s[i3]};
+                const Lanes p2 = {s[i0 + 1], s[i1 + 1], s[i2 + 1], s[i3 + 1]};
+                const Lanes p3 = {s[i0 + 2], s[i1 + 2], s[i2 + 2], s[i3 + 2]};
+                const Lanes v =
+                    p1 + 0.5f * t *
+                             ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                                               t * (3.0f * (p1 - p2) + p3 - p0)));
+                store_lanes(y + k, v);
+                p = q3 + step;
+                k += 4;
+                continue;
+            }
+        }
+        const std::uint64_t i = static_cast<std::uint64_t>(p);
+        if (i + 1 >= length) return k;
+        y[k] = catmull_rom(s, length, p, i);
+        p = p + step;
+        ++k;
+    }
+    return count;
+}
+
 template <bool kFiltered, bool kSends>
 void render_slice(const SliceVoice& v) {
-    const float* s = v.source;
-    const std::uint64_t last = v.length - 1;
     float* out = v.out;
     float* send_out = v.send_out;
     const float release = v.release;
@@ -48,35 +111,34 @@ void render_slice(const SliceVoice& v) {
     float l1 = 0.0f;
     float l2 = 0.0f;
     std::uint64_t r = v.n;
-    for (std::uint64_t k = 0; k < v.count; ++k) {
-        const std::uint64_t i = static_cast<std::uint64_t>(p);
-        if (i + 1 >= v.length) break;
-        const float t = static_cast<float>(p - static_cast<double>(i));
-        const float p0 = i == 0 ? 0.0f : s[i - 1];
-        const float p1 = s[i];
-        const float p2 = s[i + 1];
-        const float p3 = s[std::min(i + 2, last)];
-        float y = p1 + 0.5f * t *
-                           ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
-                                             t * (3.0f * (p1 - p2) + p3 - p0)));
-        if constexpr (kFiltered) {
-            l1 = l1 + (y - l1) * c;
-            l2 = l2 + (l1 - l2) * c;
-            y = l2;
+    float y[kChunk];
+    for (std::uint64_t done = 0; done < v.count;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, v.count - done));
+        const std::size_t got = interpolate(v.source, v.length, p, v.step, want, y);
+        for (std::size_t k = 0; k < got; ++k) {
+            float x = y[k];
+            if constexpr (kFiltered) {
+                l1 = l1 + (x - l1) * c;
+                l2 = l2 + (l1 - l2) * c;
+                x = l2;
+            }
+            // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
+            const float rf = static_cast<float>(r);
+            const float e = rf >= release ? 1.0f : rf / release;
+            const float left = gl * e * x;
+            const float right = gr * e * x;
+            out[2 * k] += left;
+            out[2 * k + 1] += right;
+            if constexpr (kSends) {
+                send_out[2 * k] += left * send;
+                send_out[2 * k + 1] += right * send;
+            }
+            --r;
         }
-        // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
-        const float rf = static_cast<float>(r);
-        const float e = rf >= release ? 1.0f : rf / release;
-        const float left = gl * e * y;
-        const float right = gr * e * y;
-        out[2 * k] += left;
-        out[2 * k + 1] += right;
-        if constexpr (kSends) {
-            send_out[2 * k] += left * send;
-            send_out[2 * k + 1] += right * send;
-        }
-        p = p + static_cast<double>(v.step);
-        --r;
+        if (got < want) break;
+        done += got;
+        out += 2 * got;
+        send_out += 2 * got;
     }
 }
 
