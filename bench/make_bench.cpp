@@ -12,6 +12,8 @@
 #include <new>
 #include <optional>
 
+#include "compose/arrangement.hpp"
+#include "compose/plan.hpp"
 #include "compose/styles.hpp"
 #include "lib.hpp"
 
@@ -78,6 +80,41 @@ void BM_Make(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(peak_bytes) / (1024.0 * 1024.0);
 }
 
+// The same build split into its phases, to show where the time goes.
+void BM_MakePhases(benchmark::State& state) {
+    const auto sound = static_cast<std::uint64_t>(state.range(0));
+    const auto rate = static_cast<float>(state.range(1));
+    const daxen::Bank& bank = daxen::shared_bank();
+    state.SetLabel(std::string(daxen::styles[sound].display_name));
+
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    double plan_ms = 0.0, compose_ms = 0.0, reverb_ms = 0.0, stems_ms = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        daxen::PlannedBuild build = daxen::plan_beat(bank, sound, 1, std::nullopt, rate);
+        const auto t1 = Clock::now();
+        daxen::compose_bars(build.plan, build.mixer);
+        const auto t2 = Clock::now();
+        daxen::add_reverb_return(build.mixer, build.plan.style.id);
+        const auto t3 = Clock::now();
+        daxen::process_stems(build.mixer, build.plan.style.id, build.plan.style.stereo_width);
+        const auto t4 = Clock::now();
+        benchmark::DoNotOptimize(build.mixer.stems[0].data());
+        plan_ms += ms(t1 - t0);
+        compose_ms += ms(t2 - t1);
+        reverb_ms += ms(t3 - t2);
+        stems_ms += ms(t4 - t3);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["plan_ms"] = plan_ms / n;  // mostly zeroing the Mixer's buffers
+    state.counters["compose_ms"] = compose_ms / n;
+    state.counters["reverb_ms"] = reverb_ms / n;
+    state.counters["stems_ms"] = stems_ms / n;
+}
+
 void StylesAndRates(benchmark::internal::Benchmark* b) {
     for (std::int64_t sound = 0; sound < 7; ++sound) {
         for (const std::int64_t rate : {44100, 48000, 96000}) b->Args({sound, rate});
@@ -85,6 +122,10 @@ void StylesAndRates(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Make)->Apply(StylesAndRates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MakePhases)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {48000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
