@@ -23,9 +23,9 @@ TEST(Plan, HostTempoIsClampedButNotRounded) {
 }
 
 TEST(Plan, StyleTempoIsRoundedHalfAwayFromZero) {
-    // 83 + 8 * 0.7112974 = 88.69 -> 89; 83 + 8 * 0.5625 = 87.5 -> 88.
+    // 83 + 8 * 0.7112974 = 88.69 -> 89; 83 + 8 * 0.6875 = 88.5 -> 89 (not to even).
     EXPECT_EQ(choose_tempo(styles[0], std::nullopt, 0.7112973928451538f), 89.0f);
-    EXPECT_EQ(choose_tempo(styles[0], std::nullopt, 0.5625f), 88.0f);
+    EXPECT_EQ(choose_tempo(styles[0], std::nullopt, 0.6875f), 89.0f);
     const PlannedBuild b = plan_beat(test::fixture_bank(), 0, 1, std::nullopt, 44100.0f);
     EXPECT_EQ(b.plan.tempo, 89.0f);
 }
