@@ -2,6 +2,7 @@
 #include "shared_bank.hpp"
 
 #include <cstddef>
+#include <mutex>
 
 // Defined in embedded_data.S; the sizes exclude the zero byte that follows each blob.
 extern "C" {
@@ -21,12 +22,25 @@ std::string_view embedded_manifest() {
     return {daxen_embedded_manifest, static_cast<std::size_t>(daxen_embedded_manifest_size)};
 }
 
+namespace {
+
+// Guarded by bank_mutex. A plain pointer on purpose: no destructor runs at process exit, when a
+// build may still be reading the bank; only release_shared_bank() frees it.
+std::mutex bank_mutex;
+const Bank* bank = nullptr;
+
+}  // namespace
+
 const Bank& shared_bank() {
-    // Initialised on first call; concurrent first callers wait for it. Never destroyed, so
-    // it stays valid for code that runs during process exit.
-    static const Bank* const bank =
-        new Bank(Bank::from_packed(embedded_packed(), embedded_manifest()));
+    const std::lock_guard<std::mutex> lock(bank_mutex);
+    if (bank == nullptr) bank = new Bank(Bank::from_packed(embedded_packed(), embedded_manifest()));
     return *bank;
+}
+
+void release_shared_bank() {
+    const std::lock_guard<std::mutex> lock(bank_mutex);
+    delete bank;
+    bank = nullptr;
 }
 
 }  // namespace daxen

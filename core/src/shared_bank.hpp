@@ -15,4 +15,9 @@ std::string_view embedded_manifest();
 // Built once, thread-safe; a second caller waits for the first to finish.
 const Bank& shared_bank();
 
+// Frees the bank, so that a plug-in library unloaded by its host gives its memory back. Only
+// for when nothing can be reading it (no build running or queued); a later shared_bank() call
+// decodes it again.
+void release_shared_bank();
+
 }  // namespace daxen

@@ -63,8 +63,7 @@ TEST(ClapThreads, StatesLoadWhileTheAudioThreadProcesses) {
 }
 
 // Once the last instance is destroyed, the library's worker thread is gone, so the host may
-// unload the library; loading it again works as the first time. No block is processed here:
-// a library that has built a beat keeps its sample bank until the process ends.
+// unload the library; loading it again works as the first time.
 TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {
     if (dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
         GTEST_SKIP() << "the library is already loaded for good in this process";
@@ -81,6 +80,10 @@ TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             EXPECT_EQ(worker_threads(), 1u);
+        }
+        // A joined thread can stay listed for a moment after the join returns.
+        for (int wait = 0; wait < 2000 && worker_threads() != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(worker_threads(), 0u);
         bundle.reset();  // deinit and dlclose

@@ -145,11 +145,12 @@ TEST(Worker, BuildsEveryRequestInOrderOnOneNamedThreadSharedByInstances) {
             EXPECT_EQ(names[i], "bg-worker");
             EXPECT_EQ(threads[i], threads[0]);
         }
-        EXPECT_EQ(slot_key(a), key(0, 4));
-        EXPECT_EQ(slot_key(b), key(1, 3));
+        // The build returns before its beat reaches the slot.
+        EXPECT_TRUE(eventually([&] { return slot_key(a) == key(0, 4); }));
+        EXPECT_TRUE(eventually([&] { return slot_key(b) == key(1, 3); }));
     }
     EXPECT_FALSE(worker_running());
-    EXPECT_EQ(thread_count(), baseline);
+    EXPECT_TRUE(eventually([&] { return thread_count() == baseline; }));
 }
 
 TEST(Worker, OnlyTheBeatOfTheLastPostedKeyIsPlayed) {
@@ -254,7 +255,7 @@ TEST(Worker, InstancesMadeAndDestroyedWithBuildsQueuedLeaveNothingBehind) {
     token.reset();
     EXPECT_TRUE(watch.expired());  // every handler, and the build it held, is gone
     EXPECT_FALSE(worker_running());
-    EXPECT_EQ(thread_count(), baseline);
+    EXPECT_TRUE(eventually([&] { return thread_count() == baseline; }));
     EXPECT_LT(built, 1000);  // most queued builds were dropped, not run
 }
 

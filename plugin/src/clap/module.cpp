@@ -10,6 +10,7 @@
 #include "clap/factory.hpp"
 #include "host/identity.hpp"
 #include "host/log.hpp"
+#include "shared_bank.hpp"
 
 namespace daxen::clap {
 namespace {
@@ -30,7 +31,12 @@ bool module_init(const char* plugin_path) noexcept {
 
 void module_deinit() noexcept {
     try {
-        if (live_instances.load() == 0) shutdown_worker();
+        if (live_instances.load() == 0) {
+            // Nothing may run from this library once the host unloads it, and nothing it
+            // allocated should stay behind: stop the worker, then free the bank it read.
+            shutdown_worker();
+            release_shared_bank();
+        }
     } catch (...) {
     }
 }
