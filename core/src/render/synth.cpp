@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kPi = 3.14159274f;
 constexpr float kTwoPi = 6.2831855f;
+// Frames per chunk of the two-pass loops below.
+constexpr std::size_t kChunk = 256;
 
 // Frequency ratios of the chorus, flattest first; the flatter ones lean left.
 constexpr std::array<float, 5> kChorusRatios = {0.9936663f, 0.997116f, 1.0f, 1.0034717f,
@@ -74,33 +76,42 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
     float* send_out = m.send.data() + 2 * at;
     Svf left;
     Svf right;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        const float o1 = saws[0].next();
-        const float o2 = saws[1].next();
-        const float o3 = saws[2].next();
-        const float o4 = saws[3].next();
-        const float o5 = saws[4].next();
+    // Per chunk, first the filter coefficient and amplitude of every frame, which depend only on
+    // the frame's time, then the oscillators and filters, which carry state. Apart, the slow
+    // exponential and sine of many frames can overlap.
+    std::array<float, kChunk> coeff;
+    std::array<float, kChunk> amp;
+    for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint64_t j = begin + k;
+            const float t = static_cast<float>(j) / rate;
+            const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
+            coeff[k] = 2.0f * std::sin(kPi * fc / rate);
+            // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
+            const float left_over = static_cast<float>(n - j);
+            const float fall = left_over >= release ? 1.0f : left_over / release;
+            const float rise = t >= 0.004f ? 1.0f : t / 0.004f;
+            amp[k] = fall * rise * gain * 0.2f;
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const float o1 = saws[0].next();
+            const float o2 = saws[1].next();
+            const float o3 = saws[2].next();
+            const float o4 = saws[3].next();
+            const float o5 = saws[4].next();
+            const float in_l = wide * o1 + half_wide * o2 + o3 + half_narrow * o4 + narrow * o5;
+            const float in_r = narrow * o1 + half_narrow * o2 + o3 + half_wide * o4 + wide * o5;
 
-        const float t = static_cast<float>(j) / rate;
-        const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
-        const float g = 2.0f * std::sin(kPi * fc / rate);
-
-        const float in_l = wide * o1 + half_wide * o2 + o3 + half_narrow * o4 + narrow * o5;
-        const float in_r = narrow * o1 + half_narrow * o2 + o3 + half_wide * o4 + wide * o5;
-
-        // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
-        const float left_over = static_cast<float>(n - j);
-        const float fall = left_over >= release ? 1.0f : left_over / release;
-        const float rise = t >= 0.004f ? 1.0f : t / 0.004f;
-        const float a = fall * rise * gain * 0.2f;
-
-        const float yl = a * left.step(in_l, g);
-        const float yr = a * right.step(in_r, g);
-        out[2 * j] += yl;
-        out[2 * j + 1] += yr;
-        if constexpr (kSends) {
-            send_out[2 * j] += yl * send;
-            send_out[2 * j + 1] += yr * send;
+            const std::uint64_t j = begin + k;
+            const float yl = amp[k] * left.step(in_l, coeff[k]);
+            const float yr = amp[k] * right.step(in_r, coeff[k]);
+            out[2 * j] += yl;
+            out[2 * j + 1] += yr;
+            if constexpr (kSends) {
+                send_out[2 * j] += yl * send;
+                send_out[2 * j + 1] += yr * send;
+            }
         }
     }
 }
@@ -142,19 +153,32 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
     const std::uint64_t count = std::min(n, m.frames - at);
     float* out = m.stems[kBass].data() + 2 * at;
     float phase = 0.0f;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        // The pitch starts 3.2 times higher and falls to f0 with an 18 ms time constant.
-        const float inc = (1.0f + 2.2f * std::exp(-t / 0.018f)) * f0 / rate;
-        phase = phase + inc;
-        phase = phase - std::floor(phase);
-        const float left_over = static_cast<float>(n - i);
-        const float fall = left_over >= release ? 1.0f : left_over / release;
-        const float rise = t >= 0.002f ? 1.0f : t / 0.002f;
-        const float a = std::exp(-2.0f * t / seconds) * fall * rise;
-        const float y = std::tanh(std::sin(kTwoPi * phase) * a * drive) / norm * gain;
-        out[2 * i] += y;
-        out[2 * i + 1] += y;
+    // Per chunk: the increments and amplitudes (time only), then the phase, which carries from
+    // frame to frame, then the shaped sine of every frame.
+    std::array<float, kChunk> inc;
+    std::array<float, kChunk> amp;
+    for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint64_t i = begin + k;
+            const float t = static_cast<float>(i) / rate;
+            // The pitch starts 3.2 times higher and falls to f0 with an 18 ms time constant.
+            inc[k] = (1.0f + 2.2f * std::exp(-t / 0.018f)) * f0 / rate;
+            const float left_over = static_cast<float>(n - i);
+            const float fall = left_over >= release ? 1.0f : left_over / release;
+            const float rise = t >= 0.002f ? 1.0f : t / 0.002f;
+            amp[k] = std::exp(-2.0f * t / seconds) * fall * rise;
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            phase = phase + inc[k];
+            phase = phase - std::floor(phase);
+            inc[k] = phase;  // from here on the slot holds the frame's phase
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const float y = std::tanh(std::sin(kTwoPi * inc[k]) * amp[k] * drive) / norm * gain;
+            out[2 * (begin + k)] += y;
+            out[2 * (begin + k) + 1] += y;
+        }
     }
 }
 
