@@ -40,9 +40,18 @@ struct SliceVoice {
 // frame. Splitting the two lets the interpolation of many frames overlap.
 constexpr std::size_t kChunk = 256;
 
+// Read positions are at most a few slice lengths, far below 2^63, so the signed conversions
+// (single instructions) give the same integers and doubles as the unsigned ones.
+inline std::uint64_t whole_frames(double p) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+}
+inline double position_of(std::uint64_t i) {
+    return static_cast<double>(static_cast<std::int64_t>(i));
+}
+
 // Catmull-Rom value at read position p; i = trunc(p) with i + 1 < length.
 inline float catmull_rom(const float* s, std::uint64_t length, double p, std::uint64_t i) {
-    const float t = static_cast<float>(p - static_cast<double>(i));
+    const float t = static_cast<float>(p - position_of(i));
     const float p0 = i == 0 ? 0.0f : s[i - 1];
     const float p1 = s[i];
     const float p2 = s[i + 1];
@@ -65,16 +74,16 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
             const double q1 = q0 + step;
             const double q2 = q1 + step;
             const double q3 = q2 + step;
-            const std::uint64_t i0 = static_cast<std::uint64_t>(q0);
-            const std::uint64_t i3 = static_cast<std::uint64_t>(q3);
+            const std::uint64_t i0 = whole_frames(q0);
+            const std::uint64_t i3 = whole_frames(q3);
             // Positions only grow, so checking the first and last covers all four.
             if (i0 >= 1 && i3 + 2 <= length - 1) {
-                const std::uint64_t i1 = static_cast<std::uint64_t>(q1);
-                const std::uint64_t i2 = static_cast<std::uint64_t>(q2);
-                const Lanes t = {static_cast<float>(q0 - static_cast<double>(i0)),
-                                 static_cast<float>(q1 - static_cast<double>(i1)),
-                                 static_cast<float>(q2 - static_cast<double>(i2)),
-                                 static_cast<float>(q3 - static_cast<double>(i3))};
+                const std::uint64_t i1 = whole_frames(q1);
+                const std::uint64_t i2 = whole_frames(q2);
+                const Lanes t = {static_cast<float>(q0 - position_of(i0)),
+                                 static_cast<float>(q1 - position_of(i1)),
+                                 static_cast<float>(q2 - position_of(i2)),
+                                 static_cast<float>(q3 - position_of(i3))};
                 const Lanes p0 = {s[i0 - 1], s[i1 - 1], s[i2 - 1], s[i3 - 1]};
                 const Lanes p1 = {s[i0], s[i1], s[i2], s[i3]};
                 const Lanes p2 = {s[i0 + 1], s[i1 + 1], s[i2 + 1], s[i3 + 1]};
@@ -89,7 +98,7 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
                 continue;
             }
         }
-        const std::uint64_t i = static_cast<std::uint64_t>(p);
+        const std::uint64_t i = whole_frames(p);
         if (i + 1 >= length) return k;
         y[k] = catmull_rom(s, length, p, i);
         p = p + step;
