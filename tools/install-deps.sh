@@ -26,4 +26,4 @@ export DEBIAN_FRONTEND=noninteractive
 # qtractor pulls in jackd2, which otherwise stops to ask about real-time limits.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
