@@ -7,6 +7,8 @@
 
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
+#include "render/lanes.hpp"
+#include "render/tanh_lanes.hpp"
 
 namespace daxen {
 
@@ -82,7 +84,13 @@ ChainSettings settings_for(std::string_view id) {
 
 void saturate(std::span<float> buffer, float drive) {
     const float makeup = std::pow(drive, -0.75f);
-    for (float& x : buffer) x = std::tanh(drive * x) * makeup;
+    float* x = buffer.data();
+    const std::size_t size = buffer.size();
+    std::size_t i = 0;
+    // tanh_lanes equals std::tanh lane for lane, so four values at a time change nothing.
+    for (; i + 4 <= size; i += 4)
+        store_lanes(x + i, tanh_lanes(drive * load_lanes(x + i)) * makeup);
+    for (; i < size; ++i) x[i] = std::tanh(drive * x[i]) * makeup;
 }
 
 void normalize_loudness(std::span<float> buffer, float target_db) {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/lanes.hpp"
+#include "render/tanh_lanes.hpp"
+
 namespace daxen {
 
 namespace {
@@ -174,8 +177,13 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
             phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
-        for (std::size_t k = 0; k < size; ++k) {
-            const float y = std::tanh(std::sin(kTwoPi * inc[k]) * amp[k] * drive) / norm * gain;
+        for (std::size_t k = 0; k < size; ++k) inc[k] = std::sin(kTwoPi * inc[k]) * amp[k] * drive;
+        // The shaper four frames at a time; tanh_lanes equals std::tanh lane for lane.
+        std::size_t k = 0;
+        for (; k + 4 <= size; k += 4) store_lanes(&inc[k], tanh_lanes(load_lanes(&inc[k])));
+        for (; k < size; ++k) inc[k] = std::tanh(inc[k]);
+        for (k = 0; k < size; ++k) {
+            const float y = inc[k] / norm * gain;
             out[2 * (begin + k)] += y;
             out[2 * (begin + k) + 1] += y;
         }
