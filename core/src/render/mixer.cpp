@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/buffers.hpp"
 #include "render/lanes.hpp"
 
 namespace daxen {
@@ -155,14 +156,14 @@ void render_slice(const SliceVoice& v) {
 
 Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, Rng stream,
              float seconds_per_beat, float swing_amount)
-    : send(2 * frame_count, 0.0f),
+    : send(filled_buffer(2 * frame_count, 0.0f)),
       bank(&bank_ref),
       frames(frame_count),
       sample_rate(rate),
       rng(stream),
       beat_seconds(seconds_per_beat),
       swing(swing_amount) {
-    for (auto& stem : stems) stem.assign(2 * frame_count, 0.0f);
+    for (auto& stem : stems) stem = filled_buffer(2 * frame_count, 0.0f);
 }
 
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/lanes.hpp"
 #include "render/reverb_layout.hpp"
@@ -213,7 +214,7 @@ ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
 std::vector<float> reverb(std::span<const float> send, float sample_rate,
                           std::string_view style_id) {
     const ReverbSettings settings = settings_for(style_id);
-    std::vector<float> out(send.size(), 0.0f);
+    std::vector<float> out = filled_buffer(send.size(), 0.0f);
     reverb_channel(send, out, 0, sample_rate, settings);
     reverb_channel(send, out, 1, sample_rate, settings);
     return out;

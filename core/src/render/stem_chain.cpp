@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
 #include "render/lanes.hpp"
@@ -139,7 +140,7 @@ void normalize_loudness(std::span<float> buffer, float target_db) {
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
           std::span<float> voice, std::uint64_t frames, float sample_rate) {
     if (frames == 0) return;
-    std::vector<float> envelope(frames, 1.0f);
+    std::vector<float> envelope = filled_buffer(frames, 1.0f);
     const std::uint64_t length = to_count(kDuckSeconds * sample_rate);
     const float length_f = static_cast<float>(length);
     for (const std::uint64_t k : kick_frames) {
