@@ -35,9 +35,20 @@ bool same(float a, float b) {
     return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
 }
 
-// Inputs [first, last) in groups of four lanes; returns how many differ from std::tanh.
-std::uint64_t mismatches(std::uint64_t first, std::uint64_t last, std::uint64_t stride) {
+// Inputs [first, last) through tanh_lanes; returns how many differ from the library. Mostly
+// neighbouring inputs share a group, which takes the one-sided paths; with `mixed`, each input
+// shares its group with values below and above 1, which forces the path for mixed groups.
+std::uint64_t mismatches(std::uint64_t first, std::uint64_t last, std::uint64_t stride,
+                         bool mixed = false) {
     std::uint64_t bad = 0;
+    if (mixed) {
+        for (std::uint64_t b = first; b < last; b += stride) {
+            const float x = from(static_cast<std::uint32_t>(b));
+            const Lanes r = tanh_lanes(Lanes{x, 0.5f, -3.0f, 0.0f});
+            bad += same(r[0], library_tanh(x)) ? 0 : 1;
+        }
+        return bad;
+    }
     for (std::uint64_t b = first; b < last; b += 4 * stride) {
         Lanes v;
         for (std::size_t q = 0; q < 4; ++q) {
@@ -80,9 +91,12 @@ TEST(TanhLanes, SampledInputs) {
     EXPECT_EQ(mismatches(0, std::uint64_t{1} << 32, 1021), 0u);
     // A dense run in [0.5, 2), where the reduction changes most often.
     EXPECT_EQ(mismatches(bits(0.5f), bits(2.0f), 1), 0u);
+    EXPECT_EQ(mismatches(0, std::uint64_t{1} << 32, 4093, true), 0u);
+    EXPECT_EQ(mismatches(bits(0.5f), bits(2.0f), 1, true), 0u);
 }
 
-// All 2^32 inputs, spread over the hardware threads. Run once with
+// All 2^32 inputs, in groups of neighbours and in mixed groups, spread over the hardware
+// threads. Run once with
 // --gtest_also_run_disabled_tests --gtest_filter=TanhLanes.DISABLED_AllInputs
 TEST(TanhLanes, DISABLED_AllInputs) {
     constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
@@ -94,7 +108,7 @@ TEST(TanhLanes, DISABLED_AllInputs) {
     for (std::uint64_t t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
             for (std::uint64_t b = next.fetch_add(kPiece); b < kAll; b = next.fetch_add(kPiece)) {
-                bad += mismatches(b, b + kPiece, 1);
+                bad += mismatches(b, b + kPiece, 1) + mismatches(b, b + kPiece, 1, true);
             }
         });
     }
