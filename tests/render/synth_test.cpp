@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "fixture.hpp"
 #include "render/synth.hpp"
@@ -97,6 +101,54 @@ TEST(Synth808, SettlesAtTheNotePitch) {
     // After the sweep (many 18 ms time constants) the pitch is f0.
     const double hz = test::measured_hz(left, 24000, 72000, 48000.0);
     EXPECT_NEAR(test::cents(hz, test::midi_hz(45.0)), 0.0, 1.0);
+}
+
+// Rendered on a thread of its own, which has computed nothing before.
+template <typename Render>
+std::vector<float> render_fresh(Render render) {
+    std::vector<float> out;
+    std::thread([&] { out = render(); }).join();
+    return out;
+}
+
+TEST(SynthVoices, DoNotDependOnWhatWasPlayedBefore) {
+    // A voice's output must be the same whatever this thread rendered before it: shorter notes
+    // with the same settings, or so many other settings that earlier work was dropped.
+    FixtureBank fx;
+    auto chorus = [&](float cutoff, float seconds) {
+        Mixer m = make_mixer(fx.bank, 30000, 44100.0f);
+        synth_note(m, kMusic, 100, 50.0f, seconds, 0.8f, cutoff, 1.5f, 0.6f, 0.2f);
+        return m.stems[kMusic];
+    };
+    auto bass = [&](float seconds, float drive) {
+        Mixer m = make_mixer(fx.bank, 30000, 44100.0f);
+        synth_808(m, 100, 36.0f, seconds, 0.7f, drive);
+        return m.stems[kBass];
+    };
+    struct Case {
+        const char* what;
+        std::function<std::vector<float>()> target;
+        std::function<void(int)> before;  // run for i = 0..39 ahead of the target
+    };
+    const std::vector<Case> cases = {
+        {"chorus after shorter notes", [&] { return chorus(900.0f, 0.6f); },
+         [&](int i) { chorus(900.0f, 0.01f * static_cast<float>(i)); }},
+        {"chorus after other cutoffs", [&] { return chorus(900.0f, 0.6f); },
+         [&](int i) { chorus(900.0f + static_cast<float>(i), 0.1f); }},
+        {"808 after shorter notes", [&] { return bass(0.6f, 2.0f); },
+         [&](int i) { bass(0.01f * static_cast<float>(i), 2.0f); }},
+        {"808 after other lengths", [&] { return bass(0.6f, 2.0f); },
+         [&](int i) { bass(0.1f + 0.001f * static_cast<float>(i), 1.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> expected = render_fresh(c.target);
+        ASSERT_GT(peak(expected), 0.0f);
+        for (int i = 0; i < 40; ++i) c.before(i);
+        const std::vector<float> got = c.target();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0);
+    }
 }
 
 }  // namespace

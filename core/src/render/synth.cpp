@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "render/lanes.hpp"
 #include "render/tanh_lanes.hpp"
@@ -21,6 +24,37 @@ constexpr std::size_t kChunk = 256;
 // Frequency ratios of the chorus, flattest first; the flatter ones lean left.
 constexpr std::array<float, 5> kChorusRatios = {0.9936663f, 0.997116f, 1.0f, 1.0034717f,
                                                 1.0069555f};
+
+// Per-frame values that depend only on the frame index and a few settings (the filter sweep of
+// a chorus, the pitch and level curves of an 808) are the same for every note played with the
+// same settings. Each thread keeps the tables it has computed and extends them as needed, so
+// the exponentials and sines of a repeated note are computed once.
+struct FrameTable {
+    std::array<std::uint32_t, 4> key;  // the settings' bits: equal bits give equal values
+    std::shared_ptr<std::vector<float>> values;
+};
+
+// The first `count` values of the table for `settings`. The caller's reference keeps the table
+// alive when a later lookup drops the thread's tables.
+template <typename Value>
+std::shared_ptr<const std::vector<float>> frame_table(const std::array<float, 4>& settings,
+                                                      std::uint64_t count, Value value) {
+    constexpr std::size_t kMaxTables = 32;
+    thread_local std::vector<FrameTable> tables;
+    std::array<std::uint32_t, 4> key{};
+    std::memcpy(key.data(), settings.data(), sizeof key);
+    FrameTable* table = nullptr;
+    for (FrameTable& t : tables) {
+        if (t.key == key) table = &t;
+    }
+    if (table == nullptr) {
+        if (tables.size() == kMaxTables) tables.clear();
+        table = &tables.emplace_back(FrameTable{key, std::make_shared<std::vector<float>>()});
+    }
+    std::vector<float>& v = *table->values;
+    for (std::uint64_t j = v.size(); j < count; ++j) v.push_back(value(j));
+    return table->values;
+}
 
 float note_frequency(float note) {
     return 440.0f * std::exp2((note - 69.0f) / 12.0f);
@@ -79,18 +113,23 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
     float* send_out = m.send.data() + 2 * at;
     Svf left;
     Svf right;
-    // Per chunk, first the filter coefficient and amplitude of every frame, which depend only on
-    // the frame's time, then the oscillators and filters, which carry state. Apart, the slow
-    // exponential and sine of many frames can overlap.
-    std::array<float, kChunk> coeff;
+    // The filter coefficient of frame j depends only on j, the rate, the cutoff and its sweep, so
+    // it comes from the thread's tables. Per chunk, first the amplitude of every frame, which
+    // depends only on the frame's time, then the oscillators and filters, which carry state.
+    const auto sweep_table =
+        frame_table({rate, cutoff, env_amount, 0.0f}, count, [&](std::uint64_t j) {
+            const float t = static_cast<float>(j) / rate;
+            const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
+            return 2.0f * std::sin(kPi * fc / rate);
+        });
+    const float* sweep = sweep_table->data();
     std::array<float, kChunk> amp;
     for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
+        const float* coeff = sweep + begin;
         for (std::size_t k = 0; k < size; ++k) {
             const std::uint64_t j = begin + k;
             const float t = static_cast<float>(j) / rate;
-            const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
-            coeff[k] = 2.0f * std::sin(kPi * fc / rate);
             // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
             const float left_over = static_cast<float>(n - j);
             const float fall = left_over >= release ? 1.0f : left_over / release;
@@ -156,6 +195,15 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
     const std::uint64_t count = std::min(n, m.frames - at);
     float* out = m.stems[kBass].data() + 2 * at;
     float phase = 0.0f;
+    // The two exponential curves depend only on the frame, the rate and the length.
+    const auto pitch_table = frame_table({rate, 0.018f, 0.0f, 1.0f}, count, [&](std::uint64_t i) {
+        return std::exp(-(static_cast<float>(i) / rate) / 0.018f);
+    });
+    const auto level_table = frame_table({rate, seconds, 0.0f, 2.0f}, count, [&](std::uint64_t i) {
+        return std::exp(-2.0f * (static_cast<float>(i) / rate) / seconds);
+    });
+    const float* pitch_curve = pitch_table->data();
+    const float* level_curve = level_table->data();
     // Per chunk: the increments and amplitudes (time only), then the phase, which carries from
     // frame to frame, then the shaped sine of every frame.
     std::array<float, kChunk> inc;
@@ -166,11 +214,11 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
             const std::uint64_t i = begin + k;
             const float t = static_cast<float>(i) / rate;
             // The pitch starts 3.2 times higher and falls to f0 with an 18 ms time constant.
-            inc[k] = (1.0f + 2.2f * std::exp(-t / 0.018f)) * f0 / rate;
+            inc[k] = (1.0f + 2.2f * pitch_curve[i]) * f0 / rate;
             const float left_over = static_cast<float>(n - i);
             const float fall = left_over >= release ? 1.0f : left_over / release;
             const float rise = t >= 0.002f ? 1.0f : t / 0.002f;
-            amp[k] = std::exp(-2.0f * t / seconds) * fall * rise;
+            amp[k] = level_curve[i] * fall * rise;
         }
         for (std::size_t k = 0; k < size; ++k) {
             phase = phase + inc[k];
