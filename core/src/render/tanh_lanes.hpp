@@ -26,6 +26,14 @@ inline Lanes from_bits(LaneMask m) {
     return v;
 }
 
+typedef std::uint32_t LaneBits __attribute__((vector_size(16)));
+
+inline LaneMask to_mask(LaneBits b) {
+    LaneMask m;
+    std::memcpy(&m, &b, sizeof m);
+    return m;
+}
+
 inline Lanes constant(std::uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
@@ -94,10 +102,14 @@ inline Lanes expm1_lanes(Lanes a) {
     const Lanes e = hxs * ((r1 - t3) / (6.0f - x * t3));
 
     const Lanes f = (x * (e - c) - c) - hxs;
-    const Lanes two_k = from_bits(0x3f800000 + (k << 23));
+    // Exponent arithmetic in unsigned lanes: lanes whose k is later discarded may hold any
+    // value, and unsigned arithmetic wraps where signed would overflow.
+    LaneBits uk;
+    std::memcpy(&uk, &k, sizeof uk);
+    const Lanes two_k = from_bits(to_mask(0x3f800000u + (uk << 23)));
     const Lanes r_wide = (1.0f - (f - x)) * two_k - 1.0f;  // k <= -2 or k > 56
     if constexpr (kSide == Side::kPositive) {
-        const Lanes two_minus_k = from_bits((0x7f - k) << 23);
+        const Lanes two_minus_k = from_bits(to_mask((0x7fu - uk) << 23));
         const Lanes r_mid = ((1.0f - two_minus_k) - (f - x)) * two_k;   // 1 < k < 23
         const Lanes r_high = ((x - (f + two_minus_k)) + 1.0f) * two_k;  // 23 <= k <= 56
         return select(k > 56, r_wide, select(k < 23, r_mid, r_high));
@@ -110,7 +122,7 @@ inline Lanes expm1_lanes(Lanes a) {
     } else {
         const Lanes r_unreduced = x - (x * e - hxs);
         const Lanes r_minus_one = 0.5f * (x - f) - 0.5f;
-        const Lanes two_minus_k = from_bits((0x7f - k) << 23);
+        const Lanes two_minus_k = from_bits(to_mask((0x7fu - uk) << 23));
         const Lanes r_mid = ((1.0f - two_minus_k) - (f - x)) * two_k;
         const Lanes r_high = ((x - (f + two_minus_k)) + 1.0f) * two_k;
         const LaneMask wide = (k <= -2) | (k > 56);
