@@ -69,18 +69,20 @@ float Param::to_plain(float normalized_value) const {
 
 void Param::set_plain(float value) {
     const float v = clamp_plain(value);
-    const float old = plain_.exchange(v, std::memory_order_relaxed);
-    normalized_.store(to_normalized(v), std::memory_order_relaxed);
-    // Only a change starts a ramp: a host repeating the value must not stretch one.
-    if (kind_ == ParamKind::gain && old != v) smoother_.set_target(v);
+    store(v, to_normalized(v));
 }
 
 void Param::set_normalized(float normalized_value) {
     const float n = clamp01(normalized_value);
     const float v = clamp_plain(to_plain(n));
-    const float old = plain_.exchange(v, std::memory_order_relaxed);
-    normalized_.store(stepped() ? to_normalized(v) : n, std::memory_order_relaxed);
-    if (kind_ == ParamKind::gain && old != v) smoother_.set_target(v);
+    store(v, stepped() ? to_normalized(v) : n);
+}
+
+void Param::store(float plain_value, float normalized_value) {
+    const float old = plain_.exchange(plain_value, std::memory_order_relaxed);
+    normalized_.store(normalized_value, std::memory_order_relaxed);
+    // Only a change starts a ramp: a host repeating the value must not stretch one.
+    if (kind_ == ParamKind::gain && old != plain_value) smoother_.set_target(plain_value);
 }
 
 std::string Param::text(float plain_value, bool with_unit) const {

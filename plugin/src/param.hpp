@@ -66,6 +66,8 @@ class Param {
 
   private:
     float clamp_plain(float value) const;
+    // Publishes a plain value (already clamped) and its normalized value.
+    void store(float plain_value, float normalized_value);
 
     std::string id_;
     std::string name_;

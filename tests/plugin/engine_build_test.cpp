@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "beat_plugin.hpp"
+#include "compose/styles.hpp"
 #include "engine_build.hpp"
+#include "sound_style.hpp"
 
 namespace daxen {
 namespace {
@@ -21,6 +23,16 @@ float peak_of_sum(const Beat& beat) {
         peak = std::max(peak, std::fabs(s));
     }
     return peak;
+}
+
+// The Sound choices and the engine's style rows are two tables that must name the same styles
+// in the same order: the index the render loop posts selects the engine's row.
+TEST(EngineBuild, SoundChoicesNameTheEngineStylesInOrder) {
+    ASSERT_EQ(kSoundStyles.size(), styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        EXPECT_EQ(kSoundStyles[i].id, styles[i].id) << i;
+        EXPECT_EQ(kSoundStyles[i].name, styles[i].display_name) << i;
+    }
 }
 
 TEST(EngineBuild, BuildsAPlayableBeatPeakingAt07WithThePostedKey) {
