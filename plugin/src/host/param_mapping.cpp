@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "sound_style.hpp"
-
 namespace daxen::host {
 namespace {
 
@@ -21,14 +19,9 @@ static_assert(kNumericIds[0] == 109627663u && kNumericIds[1] == 3019702u &&
 }  // namespace
 
 std::uint32_t step_count(const Param& param) {
-    switch (param.kind()) {
-        case ParamKind::choice:
-            return static_cast<std::uint32_t>(kSoundStyles.size() - 1);
-        case ParamKind::integer:
-            return static_cast<std::uint32_t>(param.max() - param.min());
-        case ParamKind::gain:
-            break;
-    }
+    // A choice or an integer has one step per value; a continuous parameter travels as its
+    // normalized value.
+    if (param.stepped()) return static_cast<std::uint32_t>(param.max() - param.min());
     return 1;
 }
 
