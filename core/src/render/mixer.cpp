@@ -50,6 +50,15 @@ inline double position_of(std::uint64_t i) {
     return static_cast<double>(static_cast<std::int64_t>(i));
 }
 
+// The Catmull-Rom curve through p1 and p2 at fraction t, for one value or four lanes alike, so
+// that the scalar and the vector paths share one expression.
+template <typename V>
+inline V catmull_rom_curve(V p0, V p1, V p2, V p3, V t) {
+    return p1 + 0.5f * t *
+                    ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                                      t * (3.0f * (p1 - p2) + p3 - p0)));
+}
+
 // Catmull-Rom value at read position p; i = trunc(p) with i + 1 < length.
 inline float catmull_rom(const float* s, std::uint64_t length, double p, std::uint64_t i) {
     const float t = static_cast<float>(p - position_of(i));
@@ -57,9 +66,7 @@ inline float catmull_rom(const float* s, std::uint64_t length, double p, std::ui
     const float p1 = s[i];
     const float p2 = s[i + 1];
     const float p3 = s[std::min(i + 2, length - 1)];
-    return p1 + 0.5f * t *
-                    ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
-                                      t * (3.0f * (p1 - p2) + p3 - p0)));
+    return catmull_rom_curve(p0, p1, p2, p3, t);
 }
 
 // Catmull-Rom values from read position `p` on, for up to `count` frames. Returns how many it
@@ -89,11 +96,7 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
                 const Lanes p1 = {s[i0], s[i1], s[i2], s[i3]};
                 const Lanes p2 = {s[i0 + 1], s[i1 + 1], s[i2 + 1], s[i3 + 1]};
                 const Lanes p3 = {s[i0 + 2], s[i1 + 2], s[i2 + 2], s[i3 + 2]};
-                const Lanes v =
-                    p1 + 0.5f * t *
-                             ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
-                                               t * (3.0f * (p1 - p2) + p3 - p0)));
-                store_lanes(y + k, v);
+                store_lanes(y + k, catmull_rom_curve(p0, p1, p2, p3, t));
                 p = q3 + step;
                 k += 4;
                 continue;
