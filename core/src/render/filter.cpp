@@ -4,12 +4,11 @@
 #include <cstddef>
 
 #include "render/effects.hpp"
+#include "render/one_pole.hpp"
 
 namespace daxen {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // Per-channel filter state; both channels of a frame are processed together.
 struct CutState {
@@ -46,10 +45,8 @@ void filter_frames(float* data, std::size_t frames, float g_low, float g_high) {
 }  // namespace
 
 void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut) {
-    const float a_low = std::exp(-kTwoPi * low_cut / sample_rate);
-    const float a_high = std::exp(-kTwoPi * high_cut / sample_rate);
-    const float g_low = 1.0f - a_low;
-    const float g_high = 1.0f - a_high;
+    const float g_low = one_pole_step(low_cut, sample_rate);
+    const float g_high = one_pole_step(high_cut, sample_rate);
     const bool low = low_cut > 0.0f;
     // A high cut near or above the top of the band is left out.
     const bool high = high_cut < 0.45f * sample_rate;

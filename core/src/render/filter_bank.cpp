@@ -6,12 +6,11 @@
 
 #include "render/effects.hpp"
 #include "render/lanes.hpp"
+#include "render/one_pole.hpp"
 
 namespace daxen {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // One vector carries the left and right channel of two buffers: lanes {aL, aR, bL, bR}.
 struct PairFilter {
@@ -43,7 +42,7 @@ struct PairFilter {
 };
 
 PairFilter pair_filter(const StemCut& first, const StemCut& second, float sample_rate) {
-    auto g = [&](float cut) { return 1.0f - std::exp(-kTwoPi * cut / sample_rate); };
+    auto g = [&](float cut) { return one_pole_step(cut, sample_rate); };
     auto on = [](bool x) { return x ? std::int32_t{-1} : std::int32_t{0}; };
     const float top = 0.45f * sample_rate;
     PairFilter f{};

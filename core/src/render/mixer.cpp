@@ -7,12 +7,12 @@
 
 #include "render/buffers.hpp"
 #include "render/lanes.hpp"
+#include "render/one_pole.hpp"
 
 namespace daxen {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // At and above this cutoff a voice is played without its low-pass.
 constexpr float kUnfilteredCutoff = 15000.0f;
 
@@ -183,7 +183,6 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
                                      to_count(max_seconds * m.sample_rate));
     if (n == 0 || at >= m.frames) return;
 
-    const float a = std::exp(-kTwoPi * cutoff / m.sample_rate);
     const float release =
         std::max(std::min(0.02f * m.sample_rate, static_cast<float>(n) / 2.0f), 1.0f);
 
@@ -199,7 +198,7 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     v.gain_left = std::min(1.0f - pan, 1.0f) * gain;
     v.gain_right = std::min(1.0f + pan, 1.0f) * gain;
     v.send = send;
-    v.coeff = 1.0f - a;
+    v.coeff = one_pole_step(cutoff, m.sample_rate);
 
     const bool filtered = cutoff < kUnfilteredCutoff;
     const bool sends = send > 0.0f;

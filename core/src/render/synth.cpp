@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "render/lanes.hpp"
+#include "render/one_pole.hpp"
 #include "render/tanh_lanes.hpp"
 
 namespace daxen {
 
 namespace {
 
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.2831855f;
 // Frames per chunk of the two-pass loops below.
 constexpr std::size_t kChunk = 256;
 
