@@ -64,11 +64,16 @@ Adapter::Adapter(const ComponentDescription& description, const abi::PluginEntry
                  uint32_t clap_index)
     : description_(description), clap_name_(std::move(clap_name)), entry_(entry) {
     host_name_ = host_application_name() + " (CLAP-as-AUv2)";
-    host_ = abi::Host{abi::kVersion,        this,
-                      host_name_.c_str(),   "",
-                      "",                   "",
-                      host_get_extension,   host_request_restart,
-                      host_request_process, host_request_callback};
+    host_ = abi::Host{abi::kVersion,
+                      this,
+                      host_name_.c_str(),
+                      "",
+                      "",
+                      "",
+                      host_get_extension,
+                      host_request_restart,
+                      host_request_process,
+                      host_request_callback};
     for (uint32_t i = 0; i < output_pointers_.size(); ++i) output_pointers_[i] = nullptr;
     try {
         if (create_plugin(entry_path, clap_id, clap_index)) {
@@ -235,6 +240,9 @@ void Adapter::reread_parameter_values() {
 Status Adapter::initialize() {
     if (status_ != kNoErr) return kErrFailedInitialization;
     if (active()) return kNoErr;
+    // Changes made while inactive and not yet flushed go in first, or they would wait for the
+    // next deactivation.
+    flush_parameters();
     for (auto& channel : outputs_) channel.assign(max_frames_, 0.0f);
     for (uint32_t k = 0; k < kOutputElements; ++k) {
         output_pointers_[2 * k] = outputs_[2 * k].data();
@@ -355,8 +363,8 @@ Status Adapter::start_note(uint32_t, uint32_t group, uint32_t* note_instance, ui
     queue_event(note_event(abi::kEventNoteOn, offset, int32_t(instance), channel, key, velocity));
     const double detune = double(params.pitch) - double(key);
     if (detune != 0) {
-        queue_event(expression_event(offset, abi::kNoteExpressionTuning, int32_t(instance),
-                                     channel, key, detune));
+        queue_event(expression_event(offset, abi::kNoteExpressionTuning, int32_t(instance), channel,
+                                     key, detune));
     }
     if (note_instance) *note_instance = instance;
     return kNoErr;
@@ -443,8 +451,8 @@ void Adapter::run_cycle(uint32_t frames, bool silent) noexcept {
         std::memset(output_pointers_[2 * k], 0, frames * sizeof(float));
         std::memset(output_pointers_[2 * k + 1], 0, frames * sizeof(float));
     }
-    abi::Process process{steady_time_, frames,  &transport, nullptr, clap_outputs_.data(),
-                         0,            kOutputElements,     in,      &kDiscardEvents};
+    abi::Process process{steady_time_,    frames, &transport,     nullptr, clap_outputs_.data(), 0,
+                         kOutputElements, in,     &kDiscardEvents};
     plugin_->process(plugin_, &process);
     steady_time_ += frames;
     events_.clear();

@@ -16,8 +16,8 @@
 #include "clap/abi/audio_ports.hpp"
 #include "clap/abi/latency.hpp"
 #include "clap/abi/params.hpp"
-#include "clap/abi/process.hpp"
 #include "clap/abi/plugin.hpp"
+#include "clap/abi/process.hpp"
 #include "clap/abi/state.hpp"
 #include "clap/abi/tail.hpp"
 
@@ -57,19 +57,18 @@ class Adapter {
     Status add_property_listener(uint32_t id, PropertyListener listener, void* user_data);
     void set_instance_handle(void* handle) { instance_handle_ = handle; }
     Status get_parameter(uint32_t id, Scope scope, uint32_t element, float* value);
-    Status set_parameter(uint32_t id, Scope scope, uint32_t element, float value,
-                         uint32_t offset);
+    Status set_parameter(uint32_t id, Scope scope, uint32_t element, float value, uint32_t offset);
 
     // Render thread.
-    Status render(uint32_t* action_flags, const TimeStamp& time, uint32_t element,
-                  uint32_t frames, AudioBufferList* buffers) noexcept;
+    Status render(uint32_t* action_flags, const TimeStamp& time, uint32_t element, uint32_t frames,
+                  AudioBufferList* buffers) noexcept;
 
     // Any thread.
     Status midi_event(uint32_t status, uint32_t data1, uint32_t data2, uint32_t offset);
     Status midi_event_list(uint32_t offset, const MidiEventList& list);
     Status sysex(const uint8_t* data, uint32_t length);
-    Status start_note(uint32_t instrument, uint32_t group, uint32_t* note_instance,
-                      uint32_t offset, const NoteParams& params);
+    Status start_note(uint32_t instrument, uint32_t group, uint32_t* note_instance, uint32_t offset,
+                      const NoteParams& params);
     Status stop_note(uint32_t group, uint32_t note_instance, uint32_t offset);
 
     // Main thread, from the host layer's idle timer: flushes parameter changes to the plug-in

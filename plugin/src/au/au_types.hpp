@@ -19,7 +19,7 @@ using Status = int32_t;
 
 // Status codes.
 inline constexpr Status kNoErr = 0;
-inline constexpr Status kErrGeneric = -1;                 // restore without byte data
+inline constexpr Status kErrGeneric = -1;  // restore without byte data
 inline constexpr Status kErrFailedInitialization = -10875;
 inline constexpr Status kErrInvalidProperty = -10879;
 inline constexpr Status kErrInvalidParameter = -10878;
@@ -166,9 +166,8 @@ struct TimeStamp {
 struct HostCallbacks {
     void* user_data;
     Status (*beat_and_tempo)(void* user_data, double* current_beat, double* current_tempo);
-    Status (*musical_time_location)(void* user_data, uint32_t* delta_to_next_beat,
-                                    float* numerator, uint32_t* denominator,
-                                    double* current_measure_downbeat);
+    Status (*musical_time_location)(void* user_data, uint32_t* delta_to_next_beat, float* numerator,
+                                    uint32_t* denominator, double* current_measure_downbeat);
     Status (*transport_state)(void* user_data, bool* playing, bool* recording, bool* changed,
                               double* sample_in_timeline, bool* cycling, double* cycle_start_beat,
                               double* cycle_end_beat);

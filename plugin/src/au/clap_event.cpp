@@ -14,8 +14,8 @@ abi::EventHeader header(uint32_t size, uint32_t time, uint16_t type) {
 ClapEvent note_event(uint16_t type, uint32_t time, int32_t note_id, int16_t channel, int16_t key,
                      double velocity) {
     ClapEvent e{};
-    e.note = abi::EventNote{header(sizeof(abi::EventNote), time, type), note_id, 0, channel, key,
-                            velocity};
+    e.note = abi::EventNote{
+        header(sizeof(abi::EventNote), time, type), note_id, 0, channel, key, velocity};
     return e;
 }
 
@@ -35,16 +35,22 @@ ClapEvent expression_event(uint32_t time, int32_t expression_id, int32_t note_id
 
 ClapEvent param_event(uint32_t time, abi::Id id, double value) {
     ClapEvent e{};
-    e.param = abi::EventParamValue{header(sizeof(abi::EventParamValue), time,
-                                          abi::kEventParamValue),
-                                   id, nullptr, -1, -1, -1, -1, value};
+    e.param =
+        abi::EventParamValue{header(sizeof(abi::EventParamValue), time, abi::kEventParamValue),
+                             id,
+                             nullptr,
+                             -1,
+                             -1,
+                             -1,
+                             -1,
+                             value};
     return e;
 }
 
 ClapEvent midi_event(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2) {
     ClapEvent e{};
-    e.midi = abi::EventMidi{header(sizeof(abi::EventMidi), time, abi::kEventMidi), 0,
-                            {status, data1, data2}};
+    e.midi = abi::EventMidi{
+        header(sizeof(abi::EventMidi), time, abi::kEventMidi), 0, {status, data1, data2}};
     return e;
 }
 

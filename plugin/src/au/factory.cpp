@@ -81,13 +81,13 @@ Status op_get_property_info(void* self, uint32_t id, uint32_t scope, uint32_t el
 }
 Status op_get_property(void* self, uint32_t id, uint32_t scope, uint32_t element, void* data,
                        uint32_t* size) noexcept {
-    return guarded(self,
-                   [&](Adapter& a) { return a.get_property(id, Scope(scope), element, data, size); });
+    return guarded(
+        self, [&](Adapter& a) { return a.get_property(id, Scope(scope), element, data, size); });
 }
-Status op_set_property(void* self, uint32_t id, uint32_t scope, uint32_t element,
-                       const void* data, uint32_t size) noexcept {
-    return guarded(self,
-                   [&](Adapter& a) { return a.set_property(id, Scope(scope), element, data, size); });
+Status op_set_property(void* self, uint32_t id, uint32_t scope, uint32_t element, const void* data,
+                       uint32_t size) noexcept {
+    return guarded(
+        self, [&](Adapter& a) { return a.set_property(id, Scope(scope), element, data, size); });
 }
 Status op_add_property_listener(void* self, uint32_t id, PropertyListener listener,
                                 void* user_data) noexcept {
@@ -152,23 +152,40 @@ OperationPointer as_operation(F* f) {
 
 OperationPointer op_lookup(int16_t selector) noexcept {
     switch (selector) {
-        case kSelInitialize: return as_operation(op_initialize);
-        case kSelUninitialize: return as_operation(op_uninitialize);
-        case kSelGetPropertyInfo: return as_operation(op_get_property_info);
-        case kSelGetProperty: return as_operation(op_get_property);
-        case kSelSetProperty: return as_operation(op_set_property);
-        case kSelAddPropertyListener: return as_operation(op_add_property_listener);
-        case kSelGetParameter: return as_operation(op_get_parameter);
-        case kSelSetParameter: return as_operation(op_set_parameter);
-        case kSelReset: return as_operation(op_reset);
-        case kSelRender: return as_operation(op_render);
-        case kSelMidiEvent: return as_operation(op_midi_event);
-        case kSelSysEx: return as_operation(op_sysex);
-        case kSelStartNote: return as_operation(op_start_note);
-        case kSelStopNote: return as_operation(op_stop_note);
-        case kSelMidiEventList: return as_operation(op_midi_event_list);
-        case kSelIdleTimer: return as_operation(op_idle_timer);
-        default: return nullptr;
+        case kSelInitialize:
+            return as_operation(op_initialize);
+        case kSelUninitialize:
+            return as_operation(op_uninitialize);
+        case kSelGetPropertyInfo:
+            return as_operation(op_get_property_info);
+        case kSelGetProperty:
+            return as_operation(op_get_property);
+        case kSelSetProperty:
+            return as_operation(op_set_property);
+        case kSelAddPropertyListener:
+            return as_operation(op_add_property_listener);
+        case kSelGetParameter:
+            return as_operation(op_get_parameter);
+        case kSelSetParameter:
+            return as_operation(op_set_parameter);
+        case kSelReset:
+            return as_operation(op_reset);
+        case kSelRender:
+            return as_operation(op_render);
+        case kSelMidiEvent:
+            return as_operation(op_midi_event);
+        case kSelSysEx:
+            return as_operation(op_sysex);
+        case kSelStartNote:
+            return as_operation(op_start_note);
+        case kSelStopNote:
+            return as_operation(op_stop_note);
+        case kSelMidiEventList:
+            return as_operation(op_midi_event_list);
+        case kSelIdleTimer:
+            return as_operation(op_idle_timer);
+        default:
+            return nullptr;
     }
 }
 

@@ -44,8 +44,7 @@ using MidiEventOp = Status (*)(void* self, uint32_t status, uint32_t data1, uint
 using SysExOp = Status (*)(void* self, const uint8_t* data, uint32_t length);
 using StartNoteOp = Status (*)(void* self, uint32_t instrument, uint32_t group,
                                uint32_t* note_instance, uint32_t offset, const NoteParams* params);
-using StopNoteOp = Status (*)(void* self, uint32_t group, uint32_t note_instance,
-                              uint32_t offset);
+using StopNoteOp = Status (*)(void* self, uint32_t group, uint32_t note_instance, uint32_t offset);
 using MidiEventListOp = Status (*)(void* self, uint32_t offset, const MidiEventList* list);
 using IdleTimerOp = Status (*)(void* self);
 

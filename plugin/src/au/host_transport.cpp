@@ -38,8 +38,7 @@ abi::EventTransport host_transport(const HostCallbacks& callbacks, double sample
     double downbeat = 0;
     const bool has_time = callbacks.musical_time_location &&
                           callbacks.musical_time_location(callbacks.user_data, &to_next_beat,
-                                                          &numerator, &denominator,
-                                                          &downbeat) == 0;
+                                                          &numerator, &denominator, &downbeat) == 0;
 
     if (has_state) {
         if (playing) t.flags |= abi::kTransportIsPlaying;

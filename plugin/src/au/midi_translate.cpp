@@ -22,8 +22,8 @@ int translate_midi1(uint8_t status, uint8_t data1, uint8_t data2, uint32_t time,
                                 channel, key, seven_bit_fraction(data2));
             return 1;
         case 0x80:
-            out[0] = note_event(abi::kEventNoteOff, time, -1, channel, key,
-                                seven_bit_fraction(data2));
+            out[0] =
+                note_event(abi::kEventNoteOff, time, -1, channel, key, seven_bit_fraction(data2));
             return 1;
         case 0xA0:
             out[0] = expression_event(time, abi::kNoteExpressionPressure, -1, channel, key,

@@ -1,0 +1,143 @@
+// The render cycle: a held event flag gives one silent block, and with the transport playing
+// the layer's five outputs equal the CLAP plug-in's for the same key, sample for sample.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../clap/clap_host.hpp"
+#include "au/adapter.hpp"
+#include "au/host_transport.hpp"
+#include "stand_in_host.hpp"
+
+namespace daxen::testing {
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr uint32_t kBlock = 512;
+
+// A host whose transport plays at 120 BPM from a sample position the test moves.
+struct PlayingHost {
+    double sample = 0.0;
+    static au::Status state(void* u, bool* playing, bool* recording, bool* changed, double* sample,
+                            bool* cycling, double*, double*) {
+        *playing = true;
+        *recording = *changed = *cycling = false;
+        *sample = static_cast<PlayingHost*>(u)->sample;
+        return 0;
+    }
+    static au::Status beat(void* u, double* beat, double* tempo) {
+        *tempo = 120.0;
+        *beat = static_cast<PlayingHost*>(u)->sample / kRate * 2.0;
+        return 0;
+    }
+    au::HostCallbacks callbacks() {
+        au::HostCallbacks c{};
+        c.user_data = this;
+        c.beat_and_tempo = beat;
+        c.transport_state = state;
+        return c;
+    }
+};
+
+bool silent(const std::vector<float>& samples) {
+    for (float s : samples) {
+        if (s != 0.0f) return false;
+    }
+    return true;
+}
+
+TEST(AuRender, AHeldEventFlagGivesOneSilentBlockAndKeepsTheEvents) {
+    LoadedBundle clap;  // the bundle's own entry, initialised
+    void* handle = dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    const auto* entry = static_cast<const clapabi::PluginEntry*>(dlsym(handle, "clap_entry"));
+    ASSERT_NE(entry, nullptr);
+    ::testing::internal::CaptureStdout();
+    au::Adapter adapter(kDescription, entry, DAXEN_CLAP_BUNDLE, "Daxen-Ku", "", 0);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(adapter.status(), au::kNoErr);
+    ASSERT_EQ(adapter.initialize(), au::kNoErr);
+
+    std::vector<float> left(64), right(64);
+    au::AudioBufferList list{2, {{1, 256, left.data()}, {1, 256, right.data()}}};
+    ASSERT_EQ(adapter.midi_event(0x90, 60, 100, 3), au::kNoErr);
+    ASSERT_EQ(adapter.event_queue().size(), 1u);
+
+    std::thread holder([&] {
+        adapter.event_queue().lock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    holder.join();  // the flag stays taken: the holder never let go
+    uint32_t flags = 0;
+    left.assign(64, 1.0f);
+    EXPECT_EQ(adapter.render(&flags, au::TimeStamp{0.0}, 0, 64, &list), au::kNoErr);
+    EXPECT_TRUE(flags & au::kRenderOutputIsSilence);
+    EXPECT_TRUE(silent(left));
+    EXPECT_EQ(adapter.event_queue().size(), 1u);  // nothing reached the plug-in
+
+    adapter.event_queue().unlock();
+    flags = 0;
+    EXPECT_EQ(adapter.render(&flags, au::TimeStamp{64.0}, 0, 64, &list), au::kNoErr);
+    EXPECT_FALSE(flags & au::kRenderOutputIsSilence);
+    EXPECT_EQ(adapter.event_queue().size(), 0u);  // handed over and emptied
+}
+
+TEST(AuRender, FiveOutputsEqualTheClapPluginWithTheTransportPlaying) {
+    const AuBundle bundle;
+    ::testing::internal::CaptureStdout();
+    AuInstance instance(bundle);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(instance.open_status(), au::kNoErr);
+    PlayingHost host;
+    host.sample = 1000003.0;
+    ASSERT_EQ(instance.set(au::kPropHostCallbacks, host.callbacks()), au::kNoErr);
+    ASSERT_EQ(instance.set(au::kPropMaximumFramesPerSlice, kBlock), au::kNoErr);
+    ASSERT_EQ(instance.set_parameter(kBeatId, 6.0f), au::kNoErr);  // beat number 7
+    ASSERT_EQ(instance.initialize(), au::kNoErr);
+
+    LoadedBundle clap;
+    Instance reference(clap);
+    ASSERT_TRUE(reference.activate(kRate, kBlock));
+    EventList beat7;
+    beat7.param(0, kBeatId, 6.0);
+
+    // Both play until their beats have arrived and their fades are over.
+    std::vector<float> left, right;
+    Outputs outputs(kBlock);
+    bool au_sounds = false, clap_sounds = false;
+    int after_both = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (after_both < 2 && std::chrono::steady_clock::now() < deadline) {
+        const abi::EventTransport transport = au::host_transport(host.callbacks(), kRate);
+        ASSERT_EQ(instance.render(0, host.sample, kBlock, left, right), au::kNoErr);
+        reference.process(outputs, kBlock, &beat7, &transport);
+        beat7.clear();
+        au_sounds = au_sounds || !silent(left);
+        clap_sounds = clap_sounds || outputs.at(0, 0, 0) != 0.0f || outputs.at(0, 0, 511) != 0.0f;
+        if (au_sounds && clap_sounds) ++after_both;
+        host.sample += kBlock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(after_both, 2);
+
+    // Blocks in a row, then a host jump: every element, every sample.
+    for (int block = 0; block < 4; ++block) {
+        if (block == 3) host.sample = 5.0e6 + 17.0;
+        const abi::EventTransport transport = au::host_transport(host.callbacks(), kRate);
+        reference.process(outputs, kBlock, nullptr, &transport);
+        for (uint32_t element = 0; element < 5; ++element) {
+            ASSERT_EQ(instance.render(element, host.sample, kBlock, left, right), au::kNoErr);
+            for (uint32_t i = 0; i < kBlock; ++i) {
+                ASSERT_EQ(left[i], outputs.at(element, 0, i)) << "element " << element << " " << i;
+                ASSERT_EQ(right[i], outputs.at(element, 1, i)) << "element " << element << " " << i;
+            }
+        }
+        host.sample += kBlock;
+    }
+}
+
+}  // namespace
+}  // namespace daxen::testing
