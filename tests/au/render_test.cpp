@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "../clap/clap_host.hpp"
@@ -49,15 +51,49 @@ bool silent(const std::vector<float>& samples) {
     return true;
 }
 
+// An adapter over the bundle's own entry, driven directly rather than through the factory.
+struct DirectAdapter {
+    LoadedBundle clap;  // keeps the entry initialised
+    std::unique_ptr<au::Adapter> adapter;
+    DirectAdapter() {
+        void* handle = dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD);
+        const auto* entry =
+            handle ? static_cast<const clapabi::PluginEntry*>(dlsym(handle, "clap_entry"))
+                   : nullptr;
+        ::testing::internal::CaptureStdout();
+        adapter = std::make_unique<au::Adapter>(kDescription, entry, DAXEN_CLAP_BUNDLE, "Daxen-Ku",
+                                                "", 0);
+        ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(AuRender, EventListsAreSplitIntoTheirMessages) {
+    DirectAdapter direct;
+    au::Adapter& adapter = *direct.adapter;
+    ASSERT_EQ(adapter.status(), au::kNoErr);
+    au::MidiEventList list{au::kMidiProtocol2, {}};
+    au::MidiEventPacket packet{};
+    const uint32_t words[] = {0x40903C00, 300u << 16,  // 2.0 note-on
+                              0x20B00764,              // 1.0 control change
+                              0x10F80000,              // clock
+                              0x40803C00};             // note-off cut short: ignored
+    packet.word_count = 5;
+    std::copy(std::begin(words), std::end(words), packet.words);
+    list.packets.push_back(packet);
+    EXPECT_EQ(adapter.midi_event_list(9, list), au::kNoErr);
+    EXPECT_EQ(adapter.event_queue().size(), 0u);  // inactive: dropped
+
+    ASSERT_EQ(adapter.initialize(), au::kNoErr);
+    EXPECT_EQ(adapter.midi_event_list(9, list), au::kNoErr);
+    ASSERT_EQ(adapter.event_queue().size(), 2u);
+    EXPECT_EQ(adapter.event_queue().at(0).header.type, clapabi::kEventNoteOn);
+    EXPECT_EQ(adapter.event_queue().at(0).header.time, 9u);
+    EXPECT_EQ(adapter.event_queue().at(1).header.type, clapabi::kEventMidi);
+}
+
 TEST(AuRender, AHeldEventFlagGivesOneSilentBlockAndKeepsTheEvents) {
-    LoadedBundle clap;  // the bundle's own entry, initialised
-    void* handle = dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    const auto* entry = static_cast<const clapabi::PluginEntry*>(dlsym(handle, "clap_entry"));
-    ASSERT_NE(entry, nullptr);
-    ::testing::internal::CaptureStdout();
-    au::Adapter adapter(kDescription, entry, DAXEN_CLAP_BUNDLE, "Daxen-Ku", "", 0);
-    ::testing::internal::GetCapturedStdout();
+    DirectAdapter direct;
+    au::Adapter& adapter = *direct.adapter;
     ASSERT_EQ(adapter.status(), au::kNoErr);
     ASSERT_EQ(adapter.initialize(), au::kNoErr);
 
