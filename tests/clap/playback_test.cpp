@@ -149,18 +149,19 @@ TEST(ClapPlayback, NotesFromClapEventsAndRawMidiGateTheLoop) {
         block([](EventList&) {});
         return silent(outputs, kBlock);
     };
-    // Each way of starting a note restarts the loop at frame 0; each way of ending it fades
-    // out to silence.
+    // Each way of starting a note restarts the loop at frame 0 at the note's sample; each way
+    // of ending it fades out to silence.
     const struct {
         const char* what;
+        uint32_t at;
         std::function<void(EventList&)> on;
         std::function<void(EventList&)> off;
     } ways[] = {
-        {"CLAP notes", [](EventList& e) { e.note(abi::kEventNoteOn, 10, 60, 0.8); },
+        {"CLAP notes", 10, [](EventList& e) { e.note(abi::kEventNoteOn, 10, 60, 0.8); },
          [](EventList& e) { e.note(abi::kEventNoteOff, 5, 60, 0.0); }},
-        {"MIDI note-on, velocity 0 off", [](EventList& e) { e.midi(0, 0x91, 60, 100); },
+        {"MIDI note-on, velocity 0 off", 0, [](EventList& e) { e.midi(0, 0x91, 60, 100); },
          [](EventList& e) { e.midi(0, 0x91, 60, 0); }},
-        {"MIDI note-on, note-off", [](EventList& e) { e.midi(0, 0x9F, 40, 1); },
+        {"MIDI note-on, note-off", 37, [](EventList& e) { e.midi(37, 0x9F, 40, 1); },
          [](EventList& e) { e.midi(0, 0x8F, 40, 64); }},
     };
     block([](EventList& e) { e.note(abi::kEventNoteOff, 0, 36, 0.0); });
@@ -168,7 +169,8 @@ TEST(ClapPlayback, NotesFromClapEventsAndRawMidiGateTheLoop) {
         SCOPED_TRACE(way.what);
         ASSERT_TRUE(quiet_after_release());
         block(way.on);
-        expect_loop_frames(outputs, stems, kFadeSamples, kFadeSamples, kBlock);
+        for (uint32_t i = 0; i < way.at; ++i) ASSERT_EQ(outputs.at(0, 0, i), 0.0f) << i;
+        expect_loop_frames(outputs, stems, kFadeSamples, way.at + kFadeSamples, kBlock);
         block(way.off);
         EXPECT_TRUE(quiet_after_release());
     }

@@ -25,6 +25,9 @@ void for_each_event(const clapabi::InputEvents* list, Visit&& visit) {
 // than their type's layout are refused.
 std::optional<NoteEvent> note_event_of(const clapabi::EventHeader& header);
 
+// The note events of a list, read by the render loop straight from the host's list.
+NoteEvents note_events_of(const clapabi::InputEvents* list);
+
 // The parameter-value event behind a header, or null for any other event.
 const clapabi::EventParamValue* param_value_of(const clapabi::EventHeader& header);
 

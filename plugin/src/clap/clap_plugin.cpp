@@ -143,18 +143,12 @@ void ClapPlugin::apply_param_events(const clapabi::InputEvents* events) {
         if (event == nullptr) return;
         const auto index = host::param_index_of(event->param_id);
         if (!index) return;
-        Param& param = params().at(*index);
-        if (const auto normalized = host::normalized_from_host(param, event->value)) {
-            param.set_normalized(*normalized);
-        }
+        host::set_from_host(params().at(*index), event->value);
     });
 }
 
 void ClapPlugin::restart_after_load(std::span<const std::size_t> loaded) {
-    std::lock_guard lock(render_lock_);
-    for (const std::size_t index : loaded) params().at(index).jump_smoother();
-    plugin_.initialize(sample_rate_);
-    plugin_.reset();
+    plugin_.request_restart(loaded);
 }
 
 bool ClapPlugin::main_output(const clapabi::Process& process, AudioBus& mix) {
@@ -177,13 +171,6 @@ clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
     // The stem outputs start silent; the render loop writes only while a beat sounds.
     for (std::uint32_t k = 1; k < outputs; ++k) clear(process.audio_outputs[k], frames);
 
-    std::unique_lock lock(render_lock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // A state load is restarting playback: this one block stays silent.
-        if (outputs > 0) clear(process.audio_outputs[0], frames);
-        return clapabi::kProcessContinue;
-    }
-
     AudioBus mix;
     if (!main_output(process, mix)) return clapabi::kProcessError;
     std::array<AudioBus, kBeatStemCount> stems{};
@@ -196,19 +183,7 @@ clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
     ProcessContext context;
     context.transport = transport_of(process.transport, static_cast<float>(sample_rate_));
     context.poster = plugin_.poster();
-    std::size_t count = 0;
-    for_each_event(process.in_events, [&](const clapabi::EventHeader& header) {
-        const auto note = note_event_of(header);
-        if (!note) return;
-        if (count == notes_.size()) {
-            // More notes than fit: the render loop counts them in a zero-length call first.
-            context.notes = std::span<const NoteEvent>(notes_.data(), count);
-            plugin_.process(mix, stems, 0, context);
-            count = 0;
-        }
-        notes_[count++] = *note;
-    });
-    context.notes = std::span<const NoteEvent>(notes_.data(), count);
+    context.notes = note_events_of(process.in_events);
     plugin_.process(mix, stems, frames, context);
 
     has_processed_.store(true, std::memory_order_release);

@@ -19,8 +19,8 @@ namespace daxen::clap {
 
 // Threads, as the host drives them: construction, init, activation, state and destruction on
 // the main thread; start/stop/process/reset on the audio thread. The parameters are atomics
-// and may be set from either. The only lock is `render_lock`: process only ever tries it, and
-// a state load holds it while it restarts playback.
+// and may be set from either. A state load never touches the render loop's state: it asks the
+// plug-in object to restart at the next block, on the audio thread.
 class ClapPlugin {
   public:
     ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescriptor* descriptor);
@@ -43,9 +43,9 @@ class ClapPlugin {
     // Applies the parameter-value events of a list; other events are ignored.
     void apply_param_events(const clapabi::InputEvents* events);
 
-    // Restarts playback after a state load into an active instance: the gain smoothers of the
-    // loaded parameters jump to their new values, then initialize and reset. Waits for a
-    // running process call to finish.
+    // Restarts playback after a state load into an active instance: at the start of the next
+    // block the gain smoothers of the loaded parameters jump to their new values, then
+    // initialize and reset run. Never waits.
     void restart_after_load(std::span<const std::size_t> loaded);
 
     BeatParams& params() { return *plugin_.parameters(); }
@@ -54,12 +54,6 @@ class ClapPlugin {
     bool has_processed() const { return has_processed_.load(std::memory_order_acquire); }
 
   private:
-    // Note events gathered per process call; more than this in one block are handed over
-    // in extra zero-length calls, so none is lost and nothing is allocated.
-    static constexpr std::size_t kNoteCapacity = 512;
-
-    void collect_and_run(const clapabi::Process& process, AudioBus mix,
-                         std::span<const AudioBus> stems, const ProcessContext& base);
     bool main_output(const clapabi::Process& process, AudioBus& mix);
 
     clapabi::Plugin record_;
@@ -73,11 +67,8 @@ class ClapPlugin {
     std::vector<float> spare_right_;
     std::array<float*, 2> spare_channels_{};
 
-    // Audio thread.
-    std::array<NoteEvent, kNoteCapacity> notes_{};
+    // Written by the audio thread.
     std::atomic<bool> has_processed_{false};
-
-    std::mutex render_lock_;
 };
 
 }  // namespace daxen::clap

@@ -6,7 +6,6 @@
 #include "clap/guard.hpp"
 #include "clap/text_copy.hpp"
 #include "host/param_mapping.hpp"
-#include "host/utf8.hpp"
 
 namespace daxen::clap {
 namespace {
@@ -37,7 +36,7 @@ bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::Par
         copy_text(info->module, sizeof info->module, "");
         info->min_value = 0.0;
         info->max_value = steps;
-        info->default_value = static_cast<double>(param.default_normalized()) * steps;
+        info->default_value = host::host_default(param);
         return true;
     });
 }
@@ -56,9 +55,9 @@ bool params_value_to_text(const clapabi::Plugin* plugin, clapabi::Id id, double 
     return guarded(plugin, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || out == nullptr || capacity == 0) return false;
-        const auto normalized = host::normalized_from_host(*param, value);
-        if (!normalized) return false;
-        copy_text(out, capacity, param->text(param->to_plain(*normalized), true));
+        const auto text = host::host_value_text(*param, value);
+        if (!text) return false;
+        copy_text(out, capacity, *text);
         return true;
     });
 }
@@ -68,12 +67,9 @@ bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const c
     return guarded(plugin, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || text == nullptr || out == nullptr) return false;
-        const std::string_view typed(text);
-        if (!host::is_valid_utf8(typed)) return false;
-        const auto plain = param->parse(typed);
-        if (!plain) return false;
-        *out = static_cast<double>(param->to_normalized(*plain)) *
-               static_cast<double>(host::step_count(*param));
+        const auto value = host::host_value_of_text(*param, text);
+        if (!value) return false;
+        *out = *value;
         return true;
     });
 }
