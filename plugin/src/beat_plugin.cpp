@@ -21,6 +21,7 @@ void BeatPlugin::reset() {
     position = 0;
     held_notes = 0;
     fade = 0.0f;
+    was_playing_ = false;
 }
 
 bool BeatPlugin::activate(double host_sample_rate) {

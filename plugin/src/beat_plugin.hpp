@@ -59,8 +59,9 @@ class BeatPlugin {
 
     // Offline (non-real-time) rendering, any thread: process then waits, up to the wait limit,
     // for the beat it has asked for before it plays, so that a render faster than real time
-    // is complete from its first sample. A wait that runs out writes one log line and is not
-    // repeated for that key. In real time (the default) process never waits.
+    // is complete from its first sample; and a transport that starts while nothing sounds
+    // starts at full level instead of the 5 ms ramp. A wait that runs out writes one log line
+    // and is not repeated for that key. In real time (the default) process never waits.
     void set_offline(bool offline) noexcept { offline_.store(offline, std::memory_order_release); }
     bool offline() const noexcept { return offline_.load(std::memory_order_acquire); }
     // Only while not processing.
@@ -107,7 +108,8 @@ class BeatPlugin {
     std::uint64_t position = 0;  // play position in frames within current
     float sample_rate = 44100.0f;
     std::uint32_t held_notes = 0;
-    float fade = 0.0f;  // 0..1
+    float fade = 0.0f;          // 0..1
+    bool was_playing_ = false;  // the transport played in the block before (since reset)
 
     // Offline waiting, owned like the render loop state: posts the worker accepted, and the
     // key whose wait ran out or whose build came to nothing (not waited for again).

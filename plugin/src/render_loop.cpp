@@ -42,6 +42,10 @@ ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
     const bool playing = context.transport.playing;
     const bool locked = playing && host && current;
     if (locked) position = loop_position(*host, current->frames);
+    // In real time the 5 ms ramp softens the start of the transport; an offline render starts
+    // at full level, exactly where the offline renderer's output does.
+    if (offline() && playing && !was_playing_ && current && fade == 0.0f) fade = 1.0f;
+    was_playing_ = playing;
 
     if (frames == 0) {
         NoteEvent note;

@@ -72,6 +72,11 @@ const clapabi::EventParamValue* param_value_of(const clapabi::EventHeader& heade
     return as<clapabi::EventParamValue>(header);
 }
 
+const clapabi::EventParamMod* param_mod_of(const clapabi::EventHeader& header) {
+    if (header.type != clapabi::kEventParamMod) return nullptr;
+    return as<clapabi::EventParamMod>(header);
+}
+
 Transport transport_of(const clapabi::EventTransport* transport, float sample_rate) {
     Transport result;
     result.sample_rate = sample_rate;

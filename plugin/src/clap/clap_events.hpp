@@ -31,6 +31,9 @@ NoteEvents note_events_of(const clapabi::InputEvents* list);
 // The parameter-value event behind a header, or null for any other event.
 const clapabi::EventParamValue* param_value_of(const clapabi::EventHeader& header);
 
+// The parameter-modulation event behind a header, or null for any other event.
+const clapabi::EventParamMod* param_mod_of(const clapabi::EventHeader& header);
+
 // The block's transport: positions converted from 31-bit fixed point, the tempo only when
 // the host flags one that is finite and above 0. Without a host transport: not playing,
 // no positions, no tempo.

@@ -19,12 +19,13 @@ Param* param_by_id(ClapPlugin& self, clapabi::Id id) {
     return index ? &self.params().at(*index) : nullptr;
 }
 
-uint32_t params_count(const clapabi::Plugin*) {
-    return kParamCount;
+uint32_t params_count(const clapabi::Plugin* plugin) {
+    return guarded(plugin, {Thread::main, "params.count"}, uint32_t{0},
+                   [](ClapPlugin&) { return static_cast<uint32_t>(kParamCount); });
 }
 
 bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::ParamInfo* info) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.get_info"}, false, [&](ClapPlugin& self) {
         if (info == nullptr || index >= kParamCount) return false;
         const Param& param = self.params().at(index);
         const double steps = host::step_count(param);
@@ -42,7 +43,7 @@ bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::Par
 }
 
 bool params_get_value(const clapabi::Plugin* plugin, clapabi::Id id, double* out) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.get_value"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || out == nullptr) return false;
         *out = host::host_value(*param);
@@ -52,7 +53,7 @@ bool params_get_value(const clapabi::Plugin* plugin, clapabi::Id id, double* out
 
 bool params_value_to_text(const clapabi::Plugin* plugin, clapabi::Id id, double value, char* out,
                           uint32_t capacity) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.value_to_text"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || out == nullptr || capacity == 0) return false;
         const auto text = host::host_value_text(*param, value);
@@ -64,7 +65,7 @@ bool params_value_to_text(const clapabi::Plugin* plugin, clapabi::Id id, double 
 
 bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const char* text,
                           double* out) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.text_to_value"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || text == nullptr || out == nullptr) return false;
         const auto value = host::host_value_of_text(*param, text);
@@ -77,7 +78,8 @@ bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const c
 // Parameter changes while no block is being processed; the plug-in sends nothing back.
 void params_flush(const clapabi::Plugin* plugin, const clapabi::InputEvents* in,
                   const clapabi::OutputEvents*) {
-    guarded_void(plugin, [in](ClapPlugin& self) { self.apply_param_events(in); });
+    guarded_void(plugin, {Thread::audio_if_active, "params.flush"},
+                 [in](ClapPlugin& self) { self.apply_param_events(in); });
 }
 
 const clapabi::PluginParams kParams{params_count,         params_get_info,      params_get_value,
