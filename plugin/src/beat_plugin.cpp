@@ -21,11 +21,31 @@ void BeatPlugin::reset() {
     position = 0;
     held_notes = 0;
     fade = 0.0f;
+    was_playing_ = false;
 }
 
 bool BeatPlugin::activate(double host_sample_rate) {
+    restart_.store(0, std::memory_order_relaxed);
     params->jump_smoothers();
     return initialize(host_sample_rate);
+}
+
+void BeatPlugin::request_restart(std::span<const std::size_t> loaded) noexcept {
+    std::uint32_t bits = kRestartBit;
+    for (const std::size_t index : loaded) {
+        if (index < kParamCount) bits |= 1u << index;
+    }
+    restart_.fetch_or(bits, std::memory_order_release);
+}
+
+void BeatPlugin::restart_if_requested() {
+    const std::uint32_t bits = restart_.exchange(0, std::memory_order_acquire);
+    if (bits == 0) return;
+    for (std::size_t index = 0; index < kParamCount; ++index) {
+        if ((bits & (1u << index)) != 0) params->at(index).jump_smoother();
+    }
+    initialize(static_cast<double>(sample_rate));
+    reset();
 }
 
 }  // namespace daxen

@@ -1,6 +1,8 @@
 // The plug-in instance independent of any host format: lifecycle and the render loop.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,9 +16,24 @@
 
 namespace daxen {
 
-// The host layer gives each call exclusive use of the object: process on the audio thread,
-// everything else on host threads, never two at once. `params` may be changed from any thread
-// at any time; `slot` is shared with the worker.
+// Where the plug-in object's few log lines go; a host layer passes its log. Called from the
+// thread that logs, never from the audio thread while rendering in real time.
+struct LogSink {
+    void (*write)(void* context, const char* line) noexcept = nullptr;
+    void* context = nullptr;
+
+    void operator()(const char* line) const noexcept {
+        if (write != nullptr) write(context, line);
+    }
+};
+
+// The longest an offline block waits for the beat it asked for.
+inline constexpr std::chrono::milliseconds kOfflineWaitLimit{30000};
+
+// The host layer gives each call exclusive use of the object: process, reset and the start of
+// processing on the audio thread, activation on a host thread while not processing, never two
+// at once. A few calls may come from any thread at any time: the parameters in `params`,
+// set_offline and request_restart. `slot` is shared with the worker.
 class BeatPlugin {
   public:
     // `build` turns a key into a beat on the worker thread; the host layer passes the engine
@@ -30,12 +47,31 @@ class BeatPlugin {
     bool initialize(double sample_rate);
     // Rewinds playback: position, held notes and fade back to 0.
     void reset();
-    // What activation runs: every gain smoother jumps to its value, then initialize.
+    // What activation runs: every gain smoother jumps to its value, then initialize. Drops a
+    // restart still pending from an earlier activation.
     bool activate(double sample_rate);
 
+    // After a state load into an active instance, from any thread, never waiting: the next
+    // process call, before anything else, jumps the smoothers of the loaded parameters
+    // (listing indices) to their values, then runs initialize at the current rate and reset.
+    // So the thread that loads never writes what the audio thread plays from.
+    void request_restart(std::span<const std::size_t> loaded) noexcept;
+
+    // Offline (non-real-time) rendering, any thread: process then waits, up to the wait limit,
+    // for the beat it has asked for before it plays, so that a render faster than real time
+    // is complete from its first sample; and a transport that starts while nothing sounds
+    // starts at full level instead of the 5 ms ramp. A wait that runs out writes one log line
+    // and is not repeated for that key. In real time (the default) process never waits.
+    void set_offline(bool offline) noexcept { offline_.store(offline, std::memory_order_release); }
+    bool offline() const noexcept { return offline_.load(std::memory_order_acquire); }
+    // Only while not processing.
+    void set_offline_wait_limit(std::chrono::milliseconds limit) { wait_limit_ = limit; }
+    void set_log(LogSink log) { log_ = log; }
+
     // One audio block of `frames` samples. `mix` has two channels; `stems` holds up to four
-    // buses in stem order, missing or narrower ones are skipped. Never waits, allocates or
-    // frees.
+    // buses in stem order, missing or narrower ones are skipped. Note events take effect at
+    // their sample; parameter values are read once, at the start of the block. In real time
+    // it never waits, allocates or frees.
     ProcessStatus process(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
                           const ProcessContext& context);
 
@@ -53,9 +89,14 @@ class BeatPlugin {
     float rate() const { return sample_rate; }
 
   private:
+    void restart_if_requested();
+    bool awaiting_beat() const;
+    void wait_and_take_over();
     void take_over();
-    void count_notes(std::span<const NoteEvent> notes);
-    void render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames, bool gate);
+    void exchange_locked();
+    void count_note(const NoteEvent& note, bool locked);
+    void render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames, bool playing,
+                bool locked, const NoteEvents& notes);
 
     // Render loop state. params and slot are shared; the rest belongs to whichever thread
     // holds the object (the audio thread during process).
@@ -67,7 +108,21 @@ class BeatPlugin {
     std::uint64_t position = 0;  // play position in frames within current
     float sample_rate = 44100.0f;
     std::uint32_t held_notes = 0;
-    float fade = 0.0f;  // 0..1
+    float fade = 0.0f;          // 0..1
+    bool was_playing_ = false;  // the transport played in the block before (since reset)
+
+    // Offline waiting, owned like the render loop state: posts the worker accepted, and the
+    // key whose wait ran out or whose build came to nothing (not waited for again).
+    std::uint64_t posts_accepted_ = 0;
+    BeatRequest not_awaited_;
+    std::chrono::milliseconds wait_limit_ = kOfflineWaitLimit;
+    LogSink log_;
+
+    // Any thread.
+    std::atomic<bool> offline_{false};
+    // Bit k: jump parameter k's smoother; kRestartBit: a restart is pending.
+    static constexpr std::uint32_t kRestartBit = 1u << 31;
+    std::atomic<std::uint32_t> restart_{0};
 
     WorkerClient worker_;
 };

@@ -14,7 +14,9 @@ namespace daxen {
 
 // One instance's share of the worker: its slot and build function. Reference counted by the
 // instance and by every request of it still queued, so that requests outliving the instance
-// can be dropped safely. Freed by whoever lets go last.
+// can be dropped safely. Freed by whoever lets go last. Every post of the instance draws the
+// next ticket; a queued request whose ticket is no longer the latest has been superseded by a
+// newer request of the same instance queued behind it.
 class WorkerHandler {
   public:
     WorkerHandler(std::shared_ptr<BeatSlot> s, BuildFunction b)
@@ -25,12 +27,26 @@ class WorkerHandler {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
+    // Posting threads: the ticket of a new request. A request that could not be queued
+    // gives its ticket back unless a newer one was drawn meanwhile.
+    std::uint64_t draw_ticket() noexcept {
+        return latest_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    }
+    void return_ticket(std::uint64_t ticket) noexcept {
+        latest_.compare_exchange_strong(ticket, ticket - 1, std::memory_order_acq_rel);
+    }
+    // Whether a newer request of this instance has been posted since the one with `ticket`.
+    bool superseded(std::uint64_t ticket) const noexcept {
+        return latest_.load(std::memory_order_acquire) != ticket;
+    }
+
     const std::shared_ptr<BeatSlot> slot;
     const BuildFunction build;
     std::atomic<bool> alive{true};
 
   private:
     std::atomic<std::uint32_t> refs_{1};
+    std::atomic<std::uint64_t> latest_{0};
 };
 
 namespace {
@@ -38,7 +54,17 @@ namespace {
 struct QueuedRequest {
     BeatRequest request;
     WorkerHandler* handler;
+    std::uint64_t ticket;
 };
+
+// Tells the instance that the worker is done with one of its requests.
+void mark_finished(BeatSlot& slot) {
+    {
+        const std::lock_guard lock(slot.mutex);
+        ++slot.finished;
+    }
+    slot.changed.notify_all();
+}
 
 // The one thread and queue shared by every instance in the process.
 class Worker {
@@ -76,7 +102,9 @@ class Worker {
     bool post(const BeatRequest& request, WorkerHandler* handler) noexcept {
         if (!accepting_.load(std::memory_order_acquire)) return false;
         handler->retain();
-        if (!queue_.try_push({request, handler})) {
+        const std::uint64_t ticket = handler->draw_ticket();
+        if (!queue_.try_push({request, handler, ticket})) {
+            handler->return_ticket(ticket);
             handler->release();  // never the last reference: the instance holds one
             return false;
         }
@@ -120,10 +148,16 @@ class Worker {
                 if (stopping_.load(std::memory_order_acquire)) return;
                 std::this_thread::yield();
             }
-            if (item.handler->alive.load(std::memory_order_acquire)) {
-                build_beat(item.handler->build, *item.handler->slot, item.request);
+            WorkerHandler& handler = *item.handler;
+            if (handler.alive.load(std::memory_order_acquire)) {
+                // A superseded beat could never be taken over: the render loop only takes
+                // the beat of the key it posted last.
+                if (!handler.superseded(item.ticket)) {
+                    build_beat(handler.build, *handler.slot, item.request);
+                }
+                mark_finished(*handler.slot);
             }
-            item.handler->release();
+            handler.release();
         }
     }
 
@@ -163,6 +197,7 @@ void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& r
         displaced = std::move(slot.beat);
         slot.beat = std::move(beat);
     }
+    slot.changed.notify_all();
     // displaced is released here, outside the lock
 }
 

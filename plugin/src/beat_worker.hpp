@@ -30,8 +30,10 @@ void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& r
 class WorkerHandler;
 
 // One instance's registration with the shared worker. Constructing the first client starts
-// the thread ("bg-worker"); destroying the last stops and joins it. Requests still queued for
-// a destroyed client are dropped unbuilt.
+// the thread ("bg-worker"); destroying the last stops and joins it. Requests run one at a
+// time in posting order; a request is skipped unbuilt when a newer request of the same client
+// is queued behind it, and so are requests still queued for a destroyed client. After each
+// request of a live client the worker counts it in the slot's `finished`.
 class WorkerClient {
   public:
     WorkerClient(std::shared_ptr<BeatSlot> slot, BuildFunction build);

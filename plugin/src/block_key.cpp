@@ -18,10 +18,10 @@ std::optional<std::int64_t> host_position(const Transport& transport) {
 }
 
 BeatRequest build_key(const BeatParams& params, const Transport& transport, float sample_rate) {
-    const std::int32_t choice = params.sound.plain_int();
+    const std::int32_t choice = params.sound.modulated_int();
     BeatRequest key;
     key.sound_index = (choice >= 1 && choice <= 6) ? static_cast<std::uint64_t>(choice) : 0;
-    key.beat_number = params.beat.plain_int();
+    key.beat_number = params.beat.modulated_int();
     key.tempo = transport.tempo ? static_cast<float>(*transport.tempo) : 0.0f;
     key.sample_rate = sample_rate;
     return key;

@@ -16,7 +16,7 @@ namespace daxen {
 std::optional<std::int64_t> host_position(const Transport& transport);
 
 // The key the current parameters, host tempo and plug-in sample rate ask for. Reads the
-// unsmoothed parameter values.
+// unsmoothed parameter values, moved by any modulation.
 BeatRequest build_key(const BeatParams& params, const Transport& transport, float sample_rate);
 
 // `position` modulo `frames` as the non-negative remainder; frames must be at least 1.

@@ -1,4 +1,5 @@
-// Linear 20 ms ramp of a gain, set from host threads and stepped on the audio thread.
+// Linear 20 ms ramp of a gain towards the level its parameter asks for, stepped on the audio
+// thread.
 #include "gain_smoother.hpp"
 
 #include <cmath>
@@ -6,21 +7,13 @@
 
 namespace daxen {
 
-GainSmoother::GainSmoother(float value) : pending_target_(value), current_(value), target_(value) {}
-
-void GainSmoother::set_target(float value) {
-    pending_target_.store(value, std::memory_order_relaxed);
-    pending_generation_.fetch_add(1, std::memory_order_release);
-}
+GainSmoother::GainSmoother(float value) : current_(value), target_(value) {}
 
 void GainSmoother::jump(float value) {
-    pending_target_.store(value, std::memory_order_relaxed);
     current_.store(value, std::memory_order_relaxed);
     target_.store(value, std::memory_order_relaxed);
     step_.store(0.0f, std::memory_order_relaxed);
     steps_left_.store(0, std::memory_order_relaxed);
-    seen_generation_.store(pending_generation_.load(std::memory_order_acquire),
-                           std::memory_order_relaxed);
 }
 
 std::int32_t GainSmoother::ramp_steps(float sample_rate) {
@@ -30,13 +23,12 @@ std::int32_t GainSmoother::ramp_steps(float sample_rate) {
     return static_cast<std::int32_t>(steps);
 }
 
-GainSmoother::Ramp GainSmoother::begin(float sample_rate) {
+GainSmoother::Ramp GainSmoother::begin(float sample_rate, float wanted) {
     Ramp ramp{current_.load(std::memory_order_relaxed), target_.load(std::memory_order_relaxed),
               step_.load(std::memory_order_relaxed), steps_left_.load(std::memory_order_relaxed)};
-    const std::uint32_t generation = pending_generation_.load(std::memory_order_acquire);
-    if (generation != seen_generation_.load(std::memory_order_relaxed)) {
-        seen_generation_.store(generation, std::memory_order_relaxed);
-        ramp.target = pending_target_.load(std::memory_order_relaxed);
+    // Only a change starts a ramp: a host repeating the value must not stretch one.
+    if (wanted != ramp.target) {
+        ramp.target = wanted;
         ramp.steps_left = ramp_steps(sample_rate);
         if (ramp.steps_left == 0) {
             ramp.current = ramp.target;

@@ -1,4 +1,5 @@
-// Linear 20 ms ramp of a gain, set from host threads and stepped on the audio thread.
+// Linear 20 ms ramp of a gain towards the level its parameter asks for, stepped on the audio
+// thread.
 #pragma once
 
 #include <atomic>
@@ -6,10 +7,12 @@
 
 namespace daxen {
 
-// Host threads only publish a new target (set_target). The audio thread picks it up at the
-// start of a block, then steps a local copy per sample (Ramp) and stores it back once at the
-// end of the block, so a sample costs no atomic operation. A new target starts its ramp from
-// wherever the previous ramp had got to.
+// The audio thread owns the ramp: at the start of a block it hands in the level the parameter
+// asks for now (its value plus any modulation), which starts a new ramp when it differs from
+// the current target; it then steps a local copy per sample (Ramp) and stores it back once at
+// the end of the block, so a sample costs no atomic operation. A new target starts its ramp
+// from wherever the previous ramp had got to. Host threads never write the ramp, except
+// jump() while the audio thread is not processing.
 class GainSmoother {
   public:
     // The per-block working copy, owned by the audio thread between begin() and end().
@@ -35,14 +38,12 @@ class GainSmoother {
 
     explicit GainSmoother(float value);
 
-    // Any thread, never waits: the next block ramps towards `value`.
-    void set_target(float value);
-    // Jumps to `value` with no ramp. Only while the audio thread is not processing.
+    // Jumps to `value` with no ramp. Only while the audio thread is not processing, or on it.
     void jump(float value);
 
-    // Audio thread, start of a block: takes a pending target into account and returns the
-    // working copy. `sample_rate` sets the ramp length (rate * 20 / 1000 samples).
-    Ramp begin(float sample_rate);
+    // Audio thread, start of a block: a `wanted` level that differs from the target starts a
+    // ramp towards it (rate * 20 / 1000 samples); returns the working copy.
+    Ramp begin(float sample_rate, float wanted);
     // Audio thread, end of a block: stores the working copy back.
     void end(const Ramp& ramp);
 
@@ -53,15 +54,11 @@ class GainSmoother {
     static std::int32_t ramp_steps(float sample_rate);
 
   private:
-    // Published by host threads.
-    std::atomic<float> pending_target_;
-    std::atomic<std::uint32_t> pending_generation_{0};
-    // Ramp state: stepped by the audio thread, written by jump() while it is not processing.
+    // Atomics so that host threads may read them for display and jump() may run between blocks.
     std::atomic<float> current_;
     std::atomic<float> target_;
     std::atomic<float> step_{0.0f};
     std::atomic<std::int32_t> steps_left_{0};
-    std::atomic<std::uint32_t> seen_generation_{0};
 };
 
 }  // namespace daxen

@@ -79,10 +79,27 @@ void Param::set_normalized(float normalized_value) {
 }
 
 void Param::store(float plain_value, float normalized_value) {
-    const float old = plain_.exchange(plain_value, std::memory_order_relaxed);
+    plain_.store(plain_value, std::memory_order_relaxed);
     normalized_.store(normalized_value, std::memory_order_relaxed);
-    // Only a change starts a ramp: a host repeating the value must not stretch one.
-    if (kind_ == ParamKind::gain && old != plain_value) smoother_.set_target(plain_value);
+}
+
+void Param::set_modulation(double offset) {
+    if (!std::isfinite(offset)) return;
+    // Anything beyond the whole range moves the value to an end; the bound keeps f32 exact.
+    const double span = stepped() ? static_cast<double>(max_ - min_) : 1.0;
+    const double bounded = offset < -span ? -span : (offset > span ? span : offset);
+    modulation_.store(static_cast<float>(bounded), std::memory_order_relaxed);
+}
+
+float Param::modulated_plain() const {
+    const float offset = modulation();
+    if (offset == 0.0f) return plain();
+    if (stepped()) return clamp_plain(plain() + offset);
+    return to_plain(normalized() + offset);
+}
+
+std::int32_t Param::modulated_int() const {
+    return static_cast<std::int32_t>(std::lround(modulated_plain()));
 }
 
 std::string Param::text(float plain_value, bool with_unit) const {
@@ -118,7 +135,7 @@ std::optional<float> Param::parse(std::string_view text) const {
 }
 
 void Param::jump_smoother() {
-    if (kind_ == ParamKind::gain) smoother_.jump(plain());
+    if (kind_ == ParamKind::gain) smoother_.jump(modulated_plain());
 }
 
 }  // namespace daxen

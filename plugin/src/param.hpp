@@ -21,7 +21,8 @@ inline constexpr float kMaxGain = 1.9952624f;  // +6 dB
 
 // Plain values are floats for every kind (choice indices and beat numbers are exact in f32).
 // The plain and normalized values are atomics: host threads set them, the render loop reads
-// them without waiting. Setting a gain also gives its smoother a new target.
+// them without waiting. A modulation offset moves the value the render loop uses without
+// changing the stored value (which state and hosts read back).
 class Param {
   public:
     Param(std::string_view id, std::string_view name, ParamKind kind, float min, float max,
@@ -45,6 +46,16 @@ class Param {
     // Plain value rounded to an integer (choice index, beat number).
     std::int32_t plain_int() const;
 
+    // Modulation: a non-destructive offset, in steps for the stepped kinds and in normalized
+    // units for gains (the units hosts exchange values in). Any thread; 0 ends it. A value
+    // that is not finite is ignored.
+    void set_modulation(double offset);
+    float modulation() const { return modulation_.load(std::memory_order_relaxed); }
+    // The value the render loop plays: the plain value moved by the modulation and clamped
+    // into the range (stepped kinds rounded to a whole step). Exactly plain() while unmodulated.
+    float modulated_plain() const;
+    std::int32_t modulated_int() const;
+
     // Any thread. The value is clamped into the range (stepped kinds rounded first).
     void set_plain(float value);
     void set_normalized(float normalized);
@@ -58,10 +69,11 @@ class Param {
     // Parses typed entry into a plain value inside the range; nullopt when rejected.
     std::optional<float> parse(std::string_view text) const;
 
-    // The smoother of a gain; nullptr for other kinds.
+    // The smoother of a gain; nullptr for other kinds. The render loop feeds it
+    // modulated_plain() once per block.
     GainSmoother* smoother() { return kind_ == ParamKind::gain ? &smoother_ : nullptr; }
-    // Gains jump to their current value with no ramp (activation, state load). Only while the
-    // audio thread is not processing.
+    // Gains jump to their current modulated value with no ramp (activation, state load). Only
+    // while the audio thread is not processing, or on it.
     void jump_smoother();
 
   private:
@@ -78,6 +90,7 @@ class Param {
     std::string unit_;
     std::atomic<float> plain_;
     std::atomic<float> normalized_;
+    std::atomic<float> modulation_{0.0f};
     GainSmoother smoother_;
 };
 

@@ -1,9 +1,11 @@
 // What one render-loop call receives: output buses, transport, note events, posting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "beat_request.hpp"
 
@@ -28,13 +30,45 @@ struct Transport {
 
 enum class NoteEventKind : std::uint8_t { note_on, note_off, other };
 
-// Only the kind matters to the render loop; the rest is carried for completeness.
+// The render loop uses the kind and the timing; the rest is carried for completeness.
 struct NoteEvent {
     NoteEventKind kind = NoteEventKind::other;
     std::uint32_t timing = 0;  // sample index within the block
     std::int16_t channel = 0;
     std::int16_t key = 0;
     float velocity = 0.0f;
+};
+
+// The note events of one block, in time order: either a list of them, or a host layer's own
+// event list read entry by entry through a function, so that any number of events reaches
+// the render loop without being copied or stored.
+class NoteEvents {
+  public:
+    // Fills `out` with entry `index` of `source`; false when that entry is no note event.
+    // Called on the audio thread; must not wait, allocate or throw.
+    using Reader = bool (*)(const void* source, std::size_t index, NoteEvent& out) noexcept;
+
+    NoteEvents() = default;
+    template <class List>
+    requires std::is_convertible_v<const List&, std::span<const NoteEvent>> NoteEvents(
+        const List& list)
+        : list_(list), count_(list_.size()) {}  // NOLINT: implicit
+    NoteEvents(Reader reader, const void* source, std::size_t count)
+        : reader_(reader), source_(source), count_(count) {}
+
+    std::size_t size() const { return count_; }
+    bool get(std::size_t index, NoteEvent& out) const noexcept {
+        if (index >= count_) return false;
+        if (reader_ != nullptr) return reader_(source_, index, out);
+        out = list_[index];
+        return true;
+    }
+
+  private:
+    std::span<const NoteEvent> list_;
+    Reader reader_ = nullptr;
+    const void* source_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 // Posts a build key to the worker without waiting or allocating; false when refused.
@@ -49,7 +83,7 @@ struct BeatPoster {
 
 struct ProcessContext {
     Transport transport;
-    std::span<const NoteEvent> notes;  // in order
+    NoteEvents notes;  // in time order
     BeatPoster poster;
 };
 

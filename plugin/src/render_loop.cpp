@@ -1,6 +1,7 @@
 // The render loop: one audio block, in the order key, post, take-over, notes, transport, samples.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 #include "beat_plugin.hpp"
@@ -12,6 +13,7 @@ namespace daxen {
 
 ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
                                   std::uint32_t frames, const ProcessContext& context) {
+    restart_if_requested();
     const std::optional<std::int64_t> host = host_position(context.transport);
     const BeatRequest key = build_key(*params, context.transport, sample_rate);
 
@@ -20,20 +22,71 @@ ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
     if (throttle == 0 && !(key == requested)) {
         requested = key;
         throttle = to_count(0.25f * sample_rate);
-        context.poster(key);  // a refused post is lost
+        // A refused post is lost; offline, nothing is waited for then.
+        if (context.poster(key)) {
+            ++posts_accepted_;
+            not_awaited_ = BeatRequest{};
+        } else {
+            not_awaited_ = key;
+        }
     }
 
-    take_over();
-    count_notes(context.notes);
-
-    bool gate = held_notes > 0;
-    if (context.transport.playing) {
-        gate = true;
-        if (host && current) position = loop_position(*host, current->frames);
+    if (awaiting_beat()) {
+        wait_and_take_over();
+    } else {
+        take_over();
     }
 
-    if (frames > 0) render(mix, stems, frames, gate);
+    // While the transport runs the gate is open, and with a host position the loop follows
+    // it; notes then only count.
+    const bool playing = context.transport.playing;
+    const bool locked = playing && host && current;
+    if (locked) position = loop_position(*host, current->frames);
+    // In real time the 5 ms ramp softens the start of the transport; an offline render starts
+    // at full level, exactly where the offline renderer's output does.
+    if (offline() && playing && !was_playing_ && current && fade == 0.0f) fade = 1.0f;
+    was_playing_ = playing;
+
+    if (frames == 0) {
+        NoteEvent note;
+        for (std::size_t e = 0; e < context.notes.size(); ++e) {
+            if (context.notes.get(e, note)) count_note(note, locked);
+        }
+        return ProcessStatus::keep_alive;
+    }
+    render(mix, stems, frames, playing, locked, context.notes);
     return ProcessStatus::keep_alive;
+}
+
+// Offline, a block waits while the beat it asked for is neither playing nor given up on.
+bool BeatPlugin::awaiting_beat() const {
+    if (!offline()) return false;
+    if (requested == BeatRequest{} || requested == not_awaited_) return false;
+    return !(current && current->request == requested);
+}
+
+// Waits (offline only) until the worker has delivered the wanted beat or is done with every
+// request this instance posted, then takes over as usual.
+void BeatPlugin::wait_and_take_over() {
+    std::unique_lock lock(slot->mutex);
+    const std::uint64_t posted = posts_accepted_;
+    const auto ready = [&] {
+        return (slot->beat && slot->beat->request == requested) || slot->finished >= posted;
+    };
+    if (!slot->changed.wait_for(lock, wait_limit_, ready)) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "offline render: beat %d of sound %llu not ready after %lld ms; "
+                      "rendering on without it",
+                      static_cast<int>(requested.beat_number),
+                      static_cast<unsigned long long>(requested.sound_index),
+                      static_cast<long long>(wait_limit_.count()));
+        log_(line);
+        not_awaited_ = requested;
+    } else if (!(slot->beat && slot->beat->request == requested)) {
+        not_awaited_ = requested;  // its build came to nothing
+    }
+    exchange_locked();
 }
 
 // Swaps in the waiting beat when it is the one asked for and not the one already playing.
@@ -41,6 +94,10 @@ ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
 void BeatPlugin::take_over() {
     const std::unique_lock lock(slot->mutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
+    exchange_locked();
+}
+
+void BeatPlugin::exchange_locked() {
     const Beat* waiting = slot->beat.get();
     if (waiting == nullptr || !(waiting->request == requested)) return;
     if (current && current->request == waiting->request) return;
@@ -48,14 +105,13 @@ void BeatPlugin::take_over() {
     fade = 0.0f;
 }
 
-void BeatPlugin::count_notes(std::span<const NoteEvent> notes) {
-    for (const NoteEvent& note : notes) {
-        if (note.kind == NoteEventKind::note_on) {
-            if (held_notes == 0) position = 0;
-            ++held_notes;
-        } else if (note.kind == NoteEventKind::note_off) {
-            if (held_notes > 0) --held_notes;
-        }
+// The first note-on while none is held restarts the loop, unless it follows the host.
+void BeatPlugin::count_note(const NoteEvent& note, bool locked) {
+    if (note.kind == NoteEventKind::note_on) {
+        if (held_notes == 0 && !locked) position = 0;
+        ++held_notes;
+    } else if (note.kind == NoteEventKind::note_off) {
+        if (held_notes > 0) --held_notes;
     }
 }
 
@@ -111,33 +167,36 @@ void play_steady(const Beat& beat, std::uint64_t position, const std::array<floa
     }
 }
 
-}  // namespace
-
-// Per sample: the fade moves towards the gate, the four gains step, and a sounding beat
-// writes each scaled stem to its output and their sum to the mix. Stretches where nothing
-// changes from sample to sample (full fade and steady gains, or silence) run as whole runs.
-void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
-                        bool gate) {
-    const Outputs out = connected_outputs(mix, stems);
-    const Beat* beat = current.get();
-    const float fade_step = 1.0f / (sample_rate * 0.005f);
-    // Steady runs assume the fade stays put once it has reached 0 or 1.
-    const bool runs_allowed = fade_step >= 0.0f && out.mix_l != nullptr;
-
+// One block's rendering state: outputs, ramps, and the fade and play position as they move.
+struct Block {
+    Outputs out;
+    const Beat* beat;
+    float fade_step;
+    bool runs_allowed;  // steady runs assume the fade stays put once it has reached 0 or 1
     std::array<GainSmoother::Ramp, kBeatStemCount> ramp;
-    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
-        ramp[k] = params->stem_gain(k).smoother()->begin(sample_rate);
-    }
-    float level = fade;
-    std::uint64_t pos = position;
+    float level;
+    std::uint64_t pos;
+};
 
-    std::uint32_t i = 0;
-    while (i < frames) {
-        if (runs_allowed && ramp[0].idle() && ramp[1].idle() && ramp[2].idle() && ramp[3].idle()) {
+// Samples [from, to) of a block with the gate fixed. Per sample: the fade moves towards the
+// gate, the four gains step, and a sounding beat writes each scaled stem to its output and
+// their sum to the mix. Stretches where nothing changes from sample to sample (full fade and
+// steady gains, or silence) run as whole runs.
+void render_span(Block& b, std::uint32_t from, std::uint32_t to, bool gate) {
+    const Outputs& out = b.out;
+    const Beat* beat = b.beat;
+    auto& ramp = b.ramp;
+    float level = b.level;
+    std::uint64_t pos = b.pos;
+
+    std::uint32_t i = from;
+    while (i < to) {
+        if (b.runs_allowed && ramp[0].idle() && ramp[1].idle() && ramp[2].idle() &&
+            ramp[3].idle()) {
             if (beat != nullptr && gate && level == 1.0f) {
                 if (pos >= beat->frames) pos = 0;
-                const auto count = static_cast<std::uint32_t>(
-                    std::min<std::uint64_t>(frames - i, beat->frames - pos));
+                const auto count =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(to - i, beat->frames - pos));
                 play_steady(*beat, pos,
                             {ramp[0].target, ramp[1].target, ramp[2].target, ramp[3].target}, out,
                             i, count);
@@ -147,13 +206,13 @@ void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint
             }
             const bool silent = gate ? (beat == nullptr && level == 1.0f) : level == 0.0f;
             if (silent) {
-                std::fill(out.mix_l + i, out.mix_l + frames, 0.0f);
-                std::fill(out.mix_r + i, out.mix_r + frames, 0.0f);
+                std::fill(out.mix_l + i, out.mix_l + to, 0.0f);
+                std::fill(out.mix_r + i, out.mix_r + to, 0.0f);
                 break;
             }
         }
 
-        level = gate ? std::min(level + fade_step, 1.0f) : std::max(level - fade_step, 0.0f);
+        level = gate ? std::min(level + b.fade_step, 1.0f) : std::max(level - b.fade_step, 0.0f);
         std::array<float, kBeatStemCount> g;
         for (std::size_t k = 0; k < kBeatStemCount; ++k) g[k] = ramp[k].next();
         float sum_l = 0.0f;
@@ -179,11 +238,46 @@ void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint
         }
         ++i;
     }
+    b.level = level;
+    b.pos = pos;
+}
 
-    fade = level;
-    position = pos;
+}  // namespace
+
+// The block in spans between note events: each note takes effect at its sample (an event
+// beyond the block at its last sample, one out of time order where the previous one was).
+void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
+                        bool playing, bool locked, const NoteEvents& notes) {
+    Block b{connected_outputs(mix, stems),
+            current.get(),
+            1.0f / (sample_rate * 0.005f),
+            false,
+            {},
+            fade,
+            position};
+    b.runs_allowed = b.fade_step >= 0.0f && b.out.mix_l != nullptr;
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
-        params->stem_gain(k).smoother()->end(ramp[k]);
+        Param& gain = params->stem_gain(k);
+        b.ramp[k] = gain.smoother()->begin(sample_rate, gain.modulated_plain());
+    }
+
+    std::uint32_t from = 0;
+    NoteEvent note;
+    for (std::size_t e = 0; e < notes.size(); ++e) {
+        if (!notes.get(e, note) || note.kind == NoteEventKind::other) continue;
+        const std::uint32_t at = std::clamp(note.timing, from, frames - 1);
+        render_span(b, from, at, playing || held_notes > 0);
+        from = at;
+        position = b.pos;
+        count_note(note, locked);
+        b.pos = position;
+    }
+    render_span(b, from, frames, playing || held_notes > 0);
+
+    fade = b.level;
+    position = b.pos;
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        params->stem_gain(k).smoother()->end(b.ramp[k]);
     }
 }
 

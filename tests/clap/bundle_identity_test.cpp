@@ -77,7 +77,7 @@ TEST(ClapFactory, OneDescriptorWithTheProductIdentity) {
     EXPECT_STREQ(d.vendor, "Orvatek");
     EXPECT_STREQ(d.url, DAXEN_PRODUCT_URL);
     EXPECT_STREQ(d.manual_url, DAXEN_PRODUCT_URL);
-    EXPECT_EQ(d.support_url, nullptr);
+    EXPECT_STREQ(d.support_url, "");
     EXPECT_STREQ(d.version, "0.1.0");
     EXPECT_STREQ(d.description, "One button, one beat");
     ASSERT_NE(d.features, nullptr);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace daxen::testing {
 namespace {
@@ -79,6 +80,66 @@ const abi::Host* bare_host() {
     return &kBareHost;
 }
 
+TestHost::TestHost(Offers offers) : offers_(offers) {
+    host_ = kBareHost;
+    host_.host_data = this;
+    host_.get_extension = &TestHost::get_extension;
+    host_.request_callback = [](const abi::Host* host) {
+        TestHost& me = self(host);
+        const std::lock_guard lock(me.mutex_);
+        ++me.record_.callbacks_requested;
+    };
+}
+
+TestHost& TestHost::self(const abi::Host* host) {
+    return *static_cast<TestHost*>(host->host_data);
+}
+
+TestHost::Record TestHost::record() const {
+    const std::lock_guard lock(mutex_);
+    return record_;
+}
+
+const void* TestHost::get_extension(const abi::Host* host, const char* id) {
+    static const abi::HostLog log{
+        [](const abi::Host* h, abi::LogSeverity severity, const char* message) {
+            TestHost& me = self(h);
+            const std::lock_guard lock(me.mutex_);
+            me.record_.logs.emplace_back(severity, message != nullptr ? message : "<null>");
+        }};
+    static const abi::HostThreadCheck thread_check{[](const abi::Host* h) {
+                                                       TestHost& me = self(h);
+                                                       const std::lock_guard lock(me.mutex_);
+                                                       ++me.record_.thread_checks;
+                                                       return !me.offers_.wrong_thread;
+                                                   },
+                                                   [](const abi::Host* h) {
+                                                       TestHost& me = self(h);
+                                                       const std::lock_guard lock(me.mutex_);
+                                                       ++me.record_.thread_checks;
+                                                       return !me.offers_.wrong_thread;
+                                                   }};
+    static const abi::HostTail tail{[](const abi::Host* h) {
+        TestHost& me = self(h);
+        const std::lock_guard lock(me.mutex_);
+        ++me.record_.tail_changes;
+    }};
+    static const abi::HostParams params{[](const abi::Host* h, uint32_t flags) {
+                                            TestHost& me = self(h);
+                                            const std::lock_guard lock(me.mutex_);
+                                            me.record_.rescans.push_back(flags);
+                                        },
+                                        [](const abi::Host*, abi::Id, uint32_t) {},
+                                        [](const abi::Host*) {}};
+    const TestHost& me = self(host);
+    const std::string_view wanted = id != nullptr ? id : "";
+    if (wanted == abi::kExtLog && me.offers_.log) return &log;
+    if (wanted == abi::kExtThreadCheck && me.offers_.thread_check) return &thread_check;
+    if (wanted == abi::kExtTail && me.offers_.tail) return &tail;
+    if (wanted == abi::kExtParams && me.offers_.params) return &params;
+    return nullptr;
+}
+
 void EventList::note(uint16_t type, uint32_t time, int16_t key, double velocity) {
     auto* event = append<abi::EventNote>(storage_, type, time);
     event->note_id = -1;
@@ -105,6 +166,17 @@ void EventList::param(uint32_t time, abi::Id id, double value) {
     event->channel = -1;
     event->key = -1;
     event->value = value;
+}
+
+void EventList::modulation(uint32_t time, abi::Id id, double amount, int32_t note_id) {
+    auto* event = append<abi::EventParamMod>(storage_, abi::kEventParamMod, time);
+    event->param_id = id;
+    event->cookie = nullptr;
+    event->note_id = note_id;
+    event->port_index = -1;
+    event->channel = -1;
+    event->key = -1;
+    event->amount = amount;
 }
 
 const abi::InputEvents* EventList::list() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clap/abi/audio_ports.hpp"
@@ -11,12 +13,15 @@
 #include "clap/abi/entry.hpp"
 #include "clap/abi/events.hpp"
 #include "clap/abi/latency.hpp"
+#include "clap/abi/log.hpp"
 #include "clap/abi/note_ports.hpp"
 #include "clap/abi/params.hpp"
 #include "clap/abi/plugin.hpp"
 #include "clap/abi/process.hpp"
+#include "clap/abi/render.hpp"
 #include "clap/abi/state.hpp"
 #include "clap/abi/tail.hpp"
+#include "clap/abi/thread_check.hpp"
 
 namespace daxen::testing {
 
@@ -50,12 +55,52 @@ class LoadedBundle {
 // A host record that offers no extensions at all.
 const abi::Host* bare_host();
 
+// A host that offers the extensions a test chooses (log, thread check, tail and parameter
+// notices) and records what the plug-in does with them. Its thread check answers yes to
+// both questions, as if every call came on the right thread, or, with `wrong_thread`, no.
+class TestHost {
+  public:
+    struct Offers {
+        bool log = true;
+        bool thread_check = true;
+        bool tail = true;
+        bool params = true;
+        bool wrong_thread = false;
+    };
+    explicit TestHost(Offers offers);
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    const abi::Host* host() const { return &host_; }
+    const Offers& offers() const { return offers_; }
+
+    // What the plug-in did; any thread may add to it.
+    struct Record {
+        std::vector<std::pair<int32_t, std::string>> logs;  // severity, message
+        int tail_changes = 0;
+        std::vector<uint32_t> rescans;  // flags of each rescan
+        int callbacks_requested = 0;
+        int thread_checks = 0;
+    };
+    Record record() const;
+
+  private:
+    static const void* get_extension(const abi::Host* host, const char* id);
+    static TestHost& self(const abi::Host* host);
+
+    Offers offers_;
+    abi::Host host_{};
+    mutable std::mutex mutex_;
+    Record record_;  // guarded by mutex_
+};
+
 // Event list built by the test; events are copied in and kept in order.
 class EventList {
   public:
     void note(uint16_t type, uint32_t time, int16_t key, double velocity = 1.0);
     void midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2);
     void param(uint32_t time, abi::Id id, double value);
+    void modulation(uint32_t time, abi::Id id, double amount, int32_t note_id = -1);
     void clear() { storage_.clear(); }
     const abi::InputEvents* list();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "clap_host.hpp"
@@ -162,6 +163,87 @@ TEST_F(ClapParamsTest, RefusesToActivateWithoutAUsableSampleRate) {
     Outputs outputs(64);
     EXPECT_EQ(instance.process(outputs, 64), abi::kProcessError);
     EXPECT_FALSE(instance.plugin()->start_processing(instance.plugin()));
+}
+
+}  // namespace
+}  // namespace daxen::testing
+
+namespace daxen::testing {
+namespace {
+
+// Every beat value and every sound, through the params extension and through events: the
+// host value is the exact whole number of the step, its text names that step, the text
+// reads back to the same number, and the state stores it. Host values that are not whole
+// round to the nearest step.
+TEST(ClapWholeSteps, EveryStepIsAWholeNumberBothWays) {
+    LoadedBundle bundle;
+    Instance instance(bundle);
+    ASSERT_TRUE(instance.activate(48000.0, 64));
+    const auto& params = instance.params();
+    Outputs outputs(64);
+    const struct {
+        abi::Id id;
+        int steps;
+        std::function<std::string(int)> text;
+    } stepped[] = {
+        {kBeatId, 9998, [](int v) { return std::to_string(v + 1); }},
+        {kSoundId, 6,
+         [](int v) {
+             const char* names[] = {"Soul School", "Orchestra",  "Stadium", "Cold 808",
+                                    "Maximal",     "Industrial", "Gospel"};
+             return std::string(names[v]);
+         }},
+    };
+    for (const auto& p : stepped) {
+        for (int v = 0; v <= p.steps; ++v) {
+            const auto h = static_cast<double>(v);
+            const std::string text = p.text(v);
+            ASSERT_EQ(instance.text(p.id, h), text) << v;
+            double typed = -1.0;
+            ASSERT_TRUE(params.text_to_value(instance.plugin(), p.id, text.c_str(), &typed));
+            ASSERT_EQ(typed, h) << text;
+            // By flush while inactive and by a process event: the host reads back v exactly.
+            EventList events;
+            events.param(0, p.id, h);
+            if (v % 2 == 0) {
+                instance.process(outputs, 64, &events);
+            } else {
+                instance.deactivate();
+                params.flush(instance.plugin(), events.list(), nullptr);
+                ASSERT_TRUE(instance.activate(48000.0, 64));
+            }
+            ASSERT_EQ(instance.value(p.id), h) << v;
+        }
+    }
+    // The state holds the plain value; loading it gives the same whole host value.
+    EventList last;
+    last.param(0, kBeatId, 4321.0);
+    last.param(0, kSoundId, 5.0);
+    instance.process(outputs, 64, &last);
+    const std::string document = instance.document();
+    EXPECT_NE(document.find(R"("beat":{"i32":4322})"), std::string::npos) << document;
+    EXPECT_NE(document.find(R"("sound":{"string":"industrial"})"), std::string::npos);
+    Instance other(bundle);
+    ASSERT_TRUE(other.load_document(document));
+    EXPECT_EQ(other.value(kBeatId), 4321.0);
+    EXPECT_EQ(other.value(kSoundId), 5.0);
+
+    const struct {
+        abi::Id id;
+        double host;
+        double whole;
+    } rounding[] = {
+        {kBeatId, 4320.99987, 4321.0}, {kBeatId, 41.4, 41.0},   {kBeatId, 41.5, 42.0},
+        {kBeatId, -3.0, 0.0},          {kBeatId, 1e12, 9998.0}, {kSoundId, 4.99999988, 5.0},
+        {kSoundId, 2.5, 3.0},          {kSoundId, 0.49, 0.0},
+    };
+    for (const auto& r : rounding) {
+        EventList events;
+        events.param(0, r.id, r.host);
+        instance.process(outputs, 64, &events);
+        EXPECT_EQ(instance.value(r.id), r.whole) << r.host;
+        EXPECT_EQ(instance.text(r.id, r.host), instance.text(r.id, r.whole)) << r.host;
+    }
 }
 
 }  // namespace

@@ -149,18 +149,19 @@ TEST(ClapPlayback, NotesFromClapEventsAndRawMidiGateTheLoop) {
         block([](EventList&) {});
         return silent(outputs, kBlock);
     };
-    // Each way of starting a note restarts the loop at frame 0; each way of ending it fades
-    // out to silence.
+    // Each way of starting a note restarts the loop at frame 0 at the note's sample; each way
+    // of ending it fades out to silence.
     const struct {
         const char* what;
+        uint32_t at;
         std::function<void(EventList&)> on;
         std::function<void(EventList&)> off;
     } ways[] = {
-        {"CLAP notes", [](EventList& e) { e.note(abi::kEventNoteOn, 10, 60, 0.8); },
+        {"CLAP notes", 10, [](EventList& e) { e.note(abi::kEventNoteOn, 10, 60, 0.8); },
          [](EventList& e) { e.note(abi::kEventNoteOff, 5, 60, 0.0); }},
-        {"MIDI note-on, velocity 0 off", [](EventList& e) { e.midi(0, 0x91, 60, 100); },
+        {"MIDI note-on, velocity 0 off", 0, [](EventList& e) { e.midi(0, 0x91, 60, 100); },
          [](EventList& e) { e.midi(0, 0x91, 60, 0); }},
-        {"MIDI note-on, note-off", [](EventList& e) { e.midi(0, 0x9F, 40, 1); },
+        {"MIDI note-on, note-off", 37, [](EventList& e) { e.midi(37, 0x9F, 40, 1); },
          [](EventList& e) { e.midi(0, 0x8F, 40, 64); }},
     };
     block([](EventList& e) { e.note(abi::kEventNoteOff, 0, 36, 0.0); });
@@ -168,7 +169,8 @@ TEST(ClapPlayback, NotesFromClapEventsAndRawMidiGateTheLoop) {
         SCOPED_TRACE(way.what);
         ASSERT_TRUE(quiet_after_release());
         block(way.on);
-        expect_loop_frames(outputs, stems, kFadeSamples, kFadeSamples, kBlock);
+        for (uint32_t i = 0; i < way.at; ++i) ASSERT_EQ(outputs.at(0, 0, i), 0.0f) << i;
+        expect_loop_frames(outputs, stems, kFadeSamples, way.at + kFadeSamples, kBlock);
         block(way.off);
         EXPECT_TRUE(quiet_after_release());
     }
@@ -241,6 +243,99 @@ TEST(ClapPlayback, StateLoadIntoAnActiveInstanceRestartsCleanly) {
     press.note(abi::kEventNoteOn, 0, 62);
     instance.process(outputs, kBlock, &press);
     expect_loop_frames(outputs, stems, kFadeSamples, kFadeSamples, kBlock);
+}
+
+}  // namespace
+}  // namespace daxen::testing
+
+namespace daxen::testing {
+namespace {
+
+bool set_offline(Instance& instance, bool offline) {
+    const auto* render = instance.extension<abi::PluginRender>("clap.render");
+    return render != nullptr &&
+           render->set(instance.plugin(), offline ? abi::kRenderOffline : abi::kRenderRealtime);
+}
+
+// An offline bounce, blocks processed as fast as possible with the transport running, equals
+// the offline build sample for sample from its first block: from the start of the song and
+// from a position inside the loop, across the loop's end.
+TEST(ClapOffline, BounceEqualsTheOfflineBuildFromTheFirstSample) {
+    LoadedBundle bundle;
+    const Stems& stems = offline_beat(0, 1, 120.0f);
+    const std::uint64_t frames = frames_of(stems);
+    for (const std::int64_t start : {std::int64_t{0}, static_cast<std::int64_t>(frames) - 700}) {
+        SCOPED_TRACE(start);
+        TestHost host({});
+        Instance instance(bundle, host.host());
+        const auto* render = instance.extension<abi::PluginRender>("clap.render");
+        ASSERT_NE(render, nullptr);
+        EXPECT_FALSE(render->has_hard_realtime_requirement(instance.plugin()));
+        EXPECT_FALSE(render->set(instance.plugin(), 2));
+        ASSERT_TRUE(set_offline(instance, true));
+        ASSERT_TRUE(instance.activate(kRate, kBlock));
+        Outputs outputs(kBlock);
+        for (int block = 0; block < 6; ++block) {
+            const std::int64_t at = start + block * static_cast<std::int64_t>(kBlock);
+            const abi::EventTransport transport = playing_transport(at, kRate, 120.0);
+            instance.process(outputs, kBlock, nullptr, &transport);
+            expect_loop_frames(outputs, stems, static_cast<std::uint64_t>(at) % frames, 0, kBlock);
+        }
+        EXPECT_TRUE(host.record().logs.empty());
+    }
+}
+
+// Modulation changes what plays, never the stored value: the Drums level modulated by -1
+// falls silent through the 20 ms smoother and comes back when the modulation ends; Beat
+// number modulated by +1 plays the next beat; a state saved meanwhile holds the unmodulated
+// values.
+TEST(ClapModulation, MovesGainsAndTheBeatButNotTheStoredValues) {
+    LoadedBundle bundle;
+    TestHost host({});
+    Instance instance(bundle, host.host());
+    ASSERT_TRUE(set_offline(instance, true));
+    ASSERT_TRUE(instance.activate(kRate, kBlock));
+    const Stems& first = offline_beat(0, 1, 120.0f);
+    Outputs outputs(kBlock);
+    std::int64_t clock = 0;
+    const auto block = [&](EventList* events) {
+        const abi::EventTransport transport = playing_transport(clock, kRate, 120.0);
+        instance.process(outputs, kBlock, events, &transport);
+        clock += kBlock;
+    };
+    block(nullptr);
+    EventList silence;
+    silence.modulation(0, kDrumsId, -1.0);
+    block(&silence);
+    block(nullptr);  // 882 samples of ramp have passed after two blocks
+    for (uint32_t i = 882 - kBlock; i < kBlock; ++i) {
+        ASSERT_EQ(outputs.at(1, 0, i), 0.0f) << i;
+        const std::uint64_t frame = static_cast<std::uint64_t>(clock - kBlock + i);
+        ASSERT_EQ(outputs.at(2, 0, i), first[1][2 * frame]) << i;
+    }
+    EXPECT_NEAR(instance.value(kDrumsId), 0.88223517, 1e-7);
+    const std::string saved_while_modulated = instance.document();
+    EventList end;
+    end.modulation(0, kDrumsId, 0.0);
+    block(&end);
+    block(nullptr);
+    const std::uint64_t at = static_cast<std::uint64_t>(clock - kBlock);
+    expect_loop_frames(outputs, first, at + (882 - kBlock), 882 - kBlock, kBlock);
+
+    EventList next;
+    next.modulation(0, kBeatId, 1.0, 7);  // a note id: the plug-in's one voice
+    for (int b = 0; b < 25; ++b) block(b == 0 ? &next : nullptr);  // the throttle runs out
+    const Stems& second = offline_beat(0, 2, 120.0f);
+    EventList none;
+    block(&none);
+    // The beat was swapped in with a 5 ms fade at some block; well after it, it plays alone.
+    block(nullptr);
+    expect_loop_frames(outputs, second,
+                       static_cast<std::uint64_t>(clock - kBlock) % frames_of(second), 0, kBlock);
+    EXPECT_EQ(instance.value(kBeatId), 0.0);
+    EXPECT_NE(saved_while_modulated.find(R"("beat":{"i32":1})"), std::string::npos);
+    EXPECT_NE(saved_while_modulated.find(R"("drums":{"f32":1.0})"), std::string::npos);
+    EXPECT_EQ(instance.document(), saved_while_modulated);
 }
 
 }  // namespace

@@ -62,6 +62,43 @@ TEST(ClapThreads, StatesLoadWhileTheAudioThreadProcesses) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// State loads on the main thread racing each of the audio thread's lifecycle calls: reset,
+// start and stop of processing, and process. A load never writes what those write.
+TEST(ClapThreads, StateLoadsRaceResetStartAndStopOfProcessing) {
+    LoadedBundle bundle;
+    Instance instance(bundle);
+    const abi::Plugin* plugin = instance.plugin();
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
+    const std::string first = instance.save();
+    EventList change;
+    change.param(0, kBeatId, 12.0);
+    change.param(0, kVoiceId, 0.25);
+    instance.params().flush(plugin, change.list(), nullptr);
+    const std::string second = instance.save();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread audio([&] {
+        Outputs outputs(256);
+        EventList note;
+        note.note(abi::kEventNoteOn, 17, 60);
+        for (int cycle = 0; !stop.load() || cycle < 200; ++cycle) {
+            if (!plugin->start_processing(plugin)) ++failures;
+            instance.process(outputs, 256, &note);
+            plugin->reset(plugin);
+            instance.process(outputs, 256);
+            plugin->stop_processing(plugin);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        if (!instance.load(i % 2 == 0 ? first : second)) ++failures;
+    }
+    stop = true;
+    audio.join();
+    plugin->deactivate(plugin);
+    EXPECT_EQ(failures.load(), 0);
+}
+
 // Once the last instance is destroyed, the library's worker thread is gone, so the host may
 // unload the library; loading it again works as the first time.
 TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {

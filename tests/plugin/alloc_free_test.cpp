@@ -126,9 +126,12 @@ TEST(AllocationFree, TheCounterSeesAllocationsOnThisThreadOnly) {
 }
 
 // Posts go to the real worker, whose stand-in builds arrive through the slot while the
-// parameters, notes and transport keep changing.
-TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
-    BeatPlugin plugin([](const BeatRequest& request) {
+// parameters, modulations, notes and transport keep changing. In real time nothing waits for
+// a build: the first blocks run while the worker is held inside one.
+TEST(AllocationFree, ProcessNeverAllocatesFreesOrWaits) {
+    std::atomic<bool> hold{true};
+    BeatPlugin plugin([&hold](const BeatRequest& request) {
+        while (hold.load()) std::this_thread::yield();
         return test::synthetic_content(500 + static_cast<std::uint64_t>(request.beat_number));
     });
     plugin.activate(44100.0);
@@ -152,6 +155,16 @@ TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
     const std::vector<NoteEvent> none;
 
     const long before = counted;
+    {
+        const Transport transport;
+        const ProcessContext context{transport, on, poster};
+        for (int b = 0; b < 500; ++b) {
+            const CountingScope scope;
+            plugin.process(block.mix(), block.stems(), 256, context);
+        }
+        EXPECT_EQ(plugin.playing(), nullptr);
+        hold = false;
+    }
     int blocks = 0;
     int take_overs = 0;
     const Beat* previous = nullptr;
@@ -160,6 +173,8 @@ TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
         params.sound.set_plain(static_cast<float>(round % 7));
         params.stem_gain(static_cast<std::size_t>(round % 4))
             .set_plain(0.25f * static_cast<float>(round % 8));
+        params.stem_gain(static_cast<std::size_t>((round + 1) % 4))
+            .set_modulation(round % 3 == 0 ? -0.5 : 0.0);
         const BeatRequest wanted{static_cast<std::uint64_t>(round % 7), 1 + round, 0.0f, 44100.0f};
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (plugin.playing() == nullptr || !(plugin.playing()->request == wanted) ||

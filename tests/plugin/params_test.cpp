@@ -128,17 +128,49 @@ TEST(ParamMapping, NormalizedAnchorsAndRoundTrips) {
     EXPECT_EQ(params.drums.plain(), 0.0f);
 }
 
+TEST(ParamModulation, OffsetsThePlayedValueWithinTheRangeAndLeavesTheStoredOne) {
+    BeatParams params;
+    params.beat.set_plain(4322.0f);
+    params.sound.set_plain(5.0f);
+    struct Case {
+        Param& param;
+        double offset;
+        float played;
+    };
+    const Case cases[] = {
+        {params.beat, 1.0, 4323.0f},        {params.beat, -4321.0, 1.0f},
+        {params.beat, -1e9, 1.0f},          {params.beat, 5677.0, 9999.0f},
+        {params.beat, 0.4, 4322.0f},        {params.beat, 0.5, 4323.0f},
+        {params.sound, 1.0, 6.0f},          {params.sound, 3.0, 6.0f},
+        {params.sound, -5.0, 0.0f},         {params.drums, -1.0, 0.0f},
+        {params.drums, 1.0, kMaxGain},      {params.drums, 0.0, 1.0f},
+        {params.drums, std::nan(""), 1.0f},  // ignored: the last offset (0) stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        c.param.set_modulation(c.offset);
+        EXPECT_EQ(c.param.modulated_plain(), c.played) << c.param.id();
+    }
+    EXPECT_EQ(params.beat.plain(), 4322.0f);
+    EXPECT_EQ(params.sound.plain(), 5.0f);
+    EXPECT_EQ(params.drums.plain(), 1.0f);
+    // A gain modulated from its normalized value: -6 dB moved by the distance to 0 dB.
+    params.bass.set_plain(db_to_gain(-6.0f));
+    params.bass.set_modulation(params.bass.default_normalized() - params.bass.normalized());
+    EXPECT_NEAR(params.bass.modulated_plain(), 1.0f, 1e-5f);
+}
+
 TEST(GainSmoother, RampReachesTargetExactlyAfter882SamplesAt44100) {
     Param drums = gain_param("Drums");
     drums.jump_smoother();
     drums.set_plain(0.0f);
-    GainSmoother::Ramp ramp = drums.smoother()->begin(44100.0f);
+    GainSmoother::Ramp ramp = drums.smoother()->begin(44100.0f, drums.modulated_plain());
     float previous = 1.0f;
     for (int i = 1; i <= 882; ++i) {
         if (i == 400) {  // the host repeating the value does not restart the ramp
             drums.smoother()->end(ramp);
             drums.set_plain(0.0f);
-            ramp = drums.smoother()->begin(44100.0f);
+            ramp = drums.smoother()->begin(44100.0f, drums.modulated_plain());
             EXPECT_EQ(ramp.steps_left, 883 - i);
         }
         const float g = ramp.next();
@@ -158,7 +190,7 @@ TEST(GainSmoother, NewTargetRampsOnFromWhereTheLastOneGotAcrossBlocks) {
     Param bass = gain_param("Bass");
     bass.set_plain(0.0f);
     GainSmoother* smoother = bass.smoother();
-    GainSmoother::Ramp ramp = smoother->begin(48000.0f);  // 960 steps
+    GainSmoother::Ramp ramp = smoother->begin(48000.0f, bass.modulated_plain());  // 960 steps
     EXPECT_EQ(ramp.steps_left, 960);
     for (int i = 0; i < 480; ++i) ramp.next();
     smoother->end(ramp);
@@ -166,19 +198,19 @@ TEST(GainSmoother, NewTargetRampsOnFromWhereTheLastOneGotAcrossBlocks) {
     EXPECT_NEAR(halfway, 0.5f, 1e-4f);
 
     bass.set_plain(1.0f);
-    ramp = smoother->begin(48000.0f);
+    ramp = smoother->begin(48000.0f, bass.modulated_plain());
     EXPECT_EQ(ramp.current, halfway);
     EXPECT_EQ(ramp.steps_left, 960);
     EXPECT_EQ(ramp.step, (1.0f - halfway) / 960.0f);
     smoother->end(ramp);
 
     // Nothing pending: the next block carries on with the stored ramp.
-    ramp = smoother->begin(48000.0f);
+    ramp = smoother->begin(48000.0f, bass.modulated_plain());
     EXPECT_EQ(ramp.steps_left, 960);
 
     bass.set_plain(0.25f);
     bass.jump_smoother();
-    ramp = smoother->begin(48000.0f);
+    ramp = smoother->begin(48000.0f, bass.modulated_plain());
     EXPECT_TRUE(ramp.idle());
     EXPECT_EQ(ramp.next(), 0.25f);
 
@@ -191,7 +223,7 @@ TEST(GainSmoother, NewTargetRampsOnFromWhereTheLastOneGotAcrossBlocks) {
 TEST(GainSmoother, ZeroStepsJumps) {
     Param music = gain_param("Music");
     music.set_plain(0.5f);
-    GainSmoother::Ramp ramp = music.smoother()->begin(0.0f);
+    GainSmoother::Ramp ramp = music.smoother()->begin(0.0f, music.modulated_plain());
     EXPECT_TRUE(ramp.idle());
     EXPECT_EQ(ramp.next(), 0.5f);
 }

@@ -101,11 +101,11 @@ class RecordingPoster {
     std::vector<BeatRequest> posted_;
 };
 
-inline NoteEvent note_on() {
-    return NoteEvent{NoteEventKind::note_on, 0, 0, 60, 1.0f};
+inline NoteEvent note_on(std::uint32_t timing = 0) {
+    return NoteEvent{NoteEventKind::note_on, timing, 0, 60, 1.0f};
 }
-inline NoteEvent note_off() {
-    return NoteEvent{NoteEventKind::note_off, 0, 0, 60, 0.0f};
+inline NoteEvent note_off(std::uint32_t timing = 0) {
+    return NoteEvent{NoteEventKind::note_off, timing, 0, 60, 0.0f};
 }
 
 }  // namespace daxen::test

@@ -14,8 +14,8 @@ namespace {
 
 using test::Block;
 
-// Notes, transport lock and samples written out step by step with no shortcuts: one fade
-// update, four smoother steps and one frame per sample.
+// Transport lock, notes and samples written out step by step with no shortcuts: notes at
+// their samples, one fade update, four smoother steps and one frame per sample.
 class Model {
   public:
     explicit Model(float rate) : rate_(rate) {}
@@ -37,20 +37,28 @@ class Model {
                const Transport& transport, std::uint32_t n, std::size_t stem_buses,
                const std::array<std::uint32_t, 4>& channels) {
         if (took_over) fade_ = 0.0f;
+        const auto host = host_position(transport);
+        const bool locked = transport.playing && host && beat != nullptr;
+        if (locked) position_ = loop_position(*host, beat->frames);
+        // Each note acts at its sample: clamped into the block, never before the one before.
+        std::vector<std::uint32_t> at;
+        std::uint32_t earliest = 0;
         for (const NoteEvent& e : notes) {
+            at.push_back(n == 0 ? 0 : std::clamp(e.timing, earliest, n - 1));
+            earliest = at.back();
+        }
+        const auto apply = [&](const NoteEvent& e) {
             if (e.kind == NoteEventKind::note_on) {
-                if (held_ == 0) position_ = 0;
+                if (held_ == 0 && !locked) position_ = 0;
                 ++held_;
             } else if (e.kind == NoteEventKind::note_off && held_ > 0) {
                 --held_;
             }
+        };
+        if (n == 0) {
+            for (const NoteEvent& e : notes) apply(e);
         }
-        bool gate = held_ > 0;
-        if (transport.playing) {
-            gate = true;
-            const auto host = host_position(transport);
-            if (host && beat) position_ = loop_position(*host, beat->frames);
-        }
+        std::size_t next_note = 0;
         mix_l_.assign(n, 0.0f);
         mix_r_.assign(n, 0.0f);
         for (std::size_t k = 0; k < 4; ++k) {
@@ -59,6 +67,8 @@ class Model {
         }
         const float s = 1.0f / (rate_ * 0.005f);
         for (std::uint32_t i = 0; i < n; ++i) {
+            while (next_note < notes.size() && at[next_note] == i) apply(notes[next_note++]);
+            const bool gate = transport.playing || held_ > 0;
             fade_ = gate ? std::min(fade_ + s, 1.0f) : std::max(fade_ - s, 0.0f);
             std::array<float, 4> g{};
             for (std::size_t k = 0; k < 4; ++k) g[k] = step(gains_[k]);
@@ -150,9 +160,19 @@ void run_session(float rate, std::uint32_t seed) {
                 model.set_gain(k, gain);
             }
         }
+        const std::uint32_t n = sizes[pick(0, 6)];
+        // Notes in time order anywhere in the block, now and then one beyond it or out of
+        // order.
         std::vector<NoteEvent> notes;
+        std::uint32_t when = 0;
         for (std::uint32_t e = pick(0, 8); e < 3; ++e) {
             notes.push_back(chance(0.5) ? test::note_on() : test::note_off());
+            if (chance(0.1)) {
+                notes.back().timing = pick(0, n + 3);
+            } else {
+                when = std::min(n, when + pick(0, n));
+                notes.back().timing = when;
+            }
         }
         if (chance(0.03)) rig.transport.playing = !rig.transport.playing;
         rig.transport.position_samples.reset();
@@ -164,7 +184,6 @@ void run_session(float rate, std::uint32_t seed) {
             channels[k] = chance(0.8) ? 2 : pick(0, 1);
             rig.block.set_stem_channels(k, channels[k]);
         }
-        const std::uint32_t n = sizes[pick(0, 6)];
 
         rig.block.fill_sentinel();
         const ProcessContext context{rig.transport, notes, rig.poster.poster()};

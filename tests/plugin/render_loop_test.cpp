@@ -200,6 +200,110 @@ TEST(RenderLoopNotes, GateRestartsAtFrameZeroAndFadesOverFiveMilliseconds) {
     EXPECT_EQ(rig.plugin.play_position(), 8 + sounding);
 }
 
+// A note-on opens the gate and restarts the loop exactly at its sample; the samples before it
+// keep the closed gate.
+TEST(RenderLoopNotes, ANoteOnActsAtItsSample) {
+    for (const std::uint32_t at : {0u, 1u, 300u, 511u}) {
+        SCOPED_TRACE(at);
+        Rig rig;
+        rig.start_playing(100000);
+        rig.run(1000, {note_on()});  // play on, then release and let the fade run out
+        rig.run(1000, {note_off()});
+        ASSERT_EQ(rig.plugin.fade_level(), 0.0f);
+        const std::uint64_t stood = rig.plugin.play_position();
+        ASSERT_GT(stood, 1000u);
+
+        rig.run(512, {note_on(at)});
+        for (std::uint32_t i = 0; i < at; ++i) ASSERT_EQ(rig.block.mix_l()[i], 0.0f) << i;
+        float level = 0.0f;
+        for (std::uint32_t i = at; i < 512; ++i) {
+            level = std::min(level + kFadeStep44k, 1.0f);
+            ASSERT_EQ(rig.block.mix_l()[i], synthetic_mix(i - at, level)) << i;
+            ASSERT_EQ(rig.block.stem_r(2)[i], -static_cast<float>(i - at + 1) * 4.0f * level);
+        }
+        EXPECT_EQ(rig.plugin.play_position(), 512u - at);
+    }
+}
+
+// A note-on and a note-off in one block: the fade rises from the first and falls from the
+// second, while the loop plays on from frame 0. Events beyond the block act at its last
+// sample.
+TEST(RenderLoopNotes, OnAndOffInOneBlockFadeInAndOut) {
+    Rig rig;
+    rig.start_playing(100000);
+    rig.run(512, {note_on(100), note_off(400)});
+    float level = 0.0f;
+    for (std::uint32_t i = 0; i < 512; ++i) {
+        if (i < 100) {
+            ASSERT_EQ(rig.block.mix_l()[i], 0.0f) << i;
+            continue;
+        }
+        level =
+            i < 400 ? std::min(level + kFadeStep44k, 1.0f) : std::max(level - kFadeStep44k, 0.0f);
+        ASSERT_EQ(rig.block.mix_l()[i], synthetic_mix(i - 100, level)) << i;
+    }
+    EXPECT_EQ(rig.plugin.notes_held(), 0u);
+    EXPECT_EQ(rig.plugin.fade_level(), level);
+    EXPECT_EQ(rig.plugin.play_position(), 412u);
+
+    rig.run(1000);  // faded out
+    rig.run(64, {note_on(5000)});
+    for (std::uint32_t i = 0; i < 63; ++i) ASSERT_EQ(rig.block.mix_l()[i], 0.0f) << i;
+    EXPECT_EQ(rig.block.mix_l()[63], synthetic_mix(0, kFadeStep44k));
+    EXPECT_EQ(rig.plugin.play_position(), 1u);
+}
+
+// Modulation moves what plays, not the stored value: a gain modulated by -1 falls silent
+// through its smoother and comes back when the modulation ends; Beat number +1 asks for the
+// next beat.
+TEST(RenderLoopModulation, GainsRampToTheModulatedLevelAndKeysFollowIt) {
+    Rig rig;
+    rig.start_playing(100000);
+    rig.run(512, {note_on()});
+    Param& drums = rig.params().drums;
+    drums.set_modulation(-1.0);
+    EXPECT_EQ(drums.plain(), 1.0f);
+    rig.run(882);
+    EXPECT_EQ(rig.block.stem_l(0)[0], static_cast<float>(512 + 1) * (1.0f - 1.0f / 882.0f));
+    EXPECT_EQ(rig.block.stem_l(0)[881], 0.0f);
+    EXPECT_EQ(rig.block.stem_l(1)[881], static_cast<float>(512 + 882) * 2.0f);
+    drums.set_modulation(0.0);
+    rig.run(882);
+    EXPECT_EQ(rig.block.stem_l(0)[881], static_cast<float>(512 + 2 * 882));
+
+    rig.run(11025);
+    rig.params().beat.set_plain(41.0f);
+    rig.params().beat.set_modulation(1.0);
+    rig.run(64);
+    EXPECT_EQ(rig.posted().back(), key(0, 42));
+    EXPECT_EQ(rig.params().beat.plain(), 41.0f);
+}
+
+// A restart asked for from another thread (a state load) happens at the start of the next
+// block, on the thread that processes: notes end, the loop rewinds, the loaded gains jump,
+// and the key is asked for again.
+TEST(RenderLoopRestart, AppliesAtTheNextBlock) {
+    Rig rig;
+    rig.start_playing(100000);
+    rig.run(11025, {note_on()});
+    const std::size_t posts = rig.posted().size();
+    std::thread loader([&] {
+        rig.params().drums.set_plain(0.5f);
+        const std::size_t loaded[] = {2};
+        rig.plugin.request_restart(loaded);
+    });
+    loader.join();
+    EXPECT_EQ(rig.plugin.notes_held(), 1u);  // nothing changes until the next block
+    rig.run(64, {note_on(10)});
+    EXPECT_EQ(rig.posted().size(), posts + 1);
+    EXPECT_EQ(rig.posted().back(), key(0, 1));
+    EXPECT_EQ(rig.plugin.notes_held(), 1u);
+    EXPECT_EQ(rig.plugin.play_position(), 54u);
+    EXPECT_EQ(rig.block.mix_l()[9], 0.0f);
+    // The drums jumped to 0.5: no ramp.
+    EXPECT_EQ(rig.block.stem_l(0)[10], 1.0f * 0.5f * kFadeStep44k);
+}
+
 TEST(RenderLoopTransport, PlayingLocksThePositionModuloTheLoopLength) {
     struct Case {
         const char* what;

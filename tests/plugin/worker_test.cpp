@@ -1,4 +1,5 @@
-// The beat building worker: hand-over, failed builds, ordering, sharing and its lifetime.
+// The beat building worker: hand-over, failed builds, ordering and skipping, sharing and its
+// lifetime.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -114,13 +115,19 @@ TEST(BuildBeat, HandsOverAPlayableBeatAndDropsEveryOtherOutcome) {
     EXPECT_EQ(slot.beat->request, key(2, 7));
 }
 
-TEST(Worker, BuildsEveryRequestInOrderOnOneNamedThreadSharedByInstances) {
+// Requests run one at a time in posting order; one that a newer request of the same instance
+// queued behind it has superseded is skipped, whatever the other instances posted.
+TEST(Worker, RunsRequestsInOrderOnOneNamedThreadAndSkipsSupersededOnes) {
     const std::size_t baseline = thread_count();
     std::mutex mutex;
     std::vector<std::int32_t> order;
     std::vector<std::thread::id> threads;
     std::vector<std::string> names;
+    std::atomic<bool> open{false};
+    std::atomic<int> running{0};
     const BuildFunction build = [&](const BeatRequest& request) {
+        ++running;
+        while (!open) std::this_thread::yield();
         const std::lock_guard lock(mutex);
         order.push_back(request.beat_number);
         threads.push_back(std::this_thread::get_id());
@@ -132,22 +139,24 @@ TEST(Worker, BuildsEveryRequestInOrderOnOneNamedThreadSharedByInstances) {
         BeatPlugin b(build);
         EXPECT_TRUE(worker_running());
         EXPECT_EQ(thread_count(), baseline + 1);
+        EXPECT_TRUE(a.poster()(key(0, 1)));
+        ASSERT_TRUE(eventually([&] { return running == 1; }));  // 1 is being built
         for (const auto& [plugin, request] :
-             {std::pair{&a, key(0, 1)}, {&a, key(0, 2)}, {&b, key(1, 3)}, {&a, key(0, 4)}}) {
+             {std::pair{&a, key(0, 2)}, {&b, key(1, 3)}, {&b, key(1, 5)}, {&a, key(0, 4)}}) {
             EXPECT_TRUE(plugin->poster()(request));
         }
-        ASSERT_TRUE(eventually([&] {
-            const std::lock_guard lock(mutex);
-            return order.size() == 4;
-        }));
-        EXPECT_EQ(order, (std::vector<std::int32_t>{1, 2, 3, 4}));
-        for (std::size_t i = 0; i < 4; ++i) {
+        open = true;
+        ASSERT_TRUE(eventually([&] { return slot_key(a) == key(0, 4); }));
+        ASSERT_TRUE(eventually([&] { return slot_key(b) == key(1, 5); }));
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(order, (std::vector<std::int32_t>{1, 5, 4}));
+        for (std::size_t i = 0; i < order.size(); ++i) {
             EXPECT_EQ(names[i], "bg-worker");
             EXPECT_EQ(threads[i], threads[0]);
         }
-        // The build returns before its beat reaches the slot.
-        EXPECT_TRUE(eventually([&] { return slot_key(a) == key(0, 4); }));
-        EXPECT_TRUE(eventually([&] { return slot_key(b) == key(1, 3); }));
+        // Every request, built or skipped, is counted as finished in its instance's slot.
+        const std::lock_guard slot_lock(a.hand_over_slot()->mutex);
+        EXPECT_EQ(a.hand_over_slot()->finished, 3u);
     }
     EXPECT_FALSE(worker_running());
     EXPECT_TRUE(eventually([&] { return thread_count() == baseline; }));
@@ -159,8 +168,10 @@ TEST(Worker, OnlyTheBeatOfTheLastPostedKeyIsPlayed) {
     test::Rig rig;
     BeatPlugin plugin(gate.function());
     plugin.parameters()->beat.set_plain(3.0f);
-    // Beats 1 and 2 are built before 3, which the render loop asks for.
+    // Beat 1 is being built when 2 and then 3, which the render loop asks for, are posted:
+    // 2 is skipped, 3 built next.
     plugin.poster()(key(0, 1));
+    ASSERT_TRUE(eventually([&] { return gate.waiting == 1; }));
     plugin.poster()(key(0, 2));
     const ProcessContext context{rig.transport, {}, plugin.poster()};
     plugin.process(rig.block.mix(), rig.block.stems(), 64, context);
@@ -172,7 +183,7 @@ TEST(Worker, OnlyTheBeatOfTheLastPostedKeyIsPlayed) {
         EXPECT_TRUE(playing == nullptr || playing->request == key(0, 3));
         return playing != nullptr;
     }));
-    EXPECT_EQ(gate.count(), 3u);
+    EXPECT_EQ(gate.count(), 2u);
 }
 
 TEST(Worker, FailedBuildsAreDroppedAndTheWorkerCarriesOn) {
@@ -220,8 +231,11 @@ TEST(Worker, FullQueueRefusesAtOnce) {
     }
     EXPECT_FALSE(plugin.poster()(key(0, 3)));
     gate.open = true;
-    ASSERT_TRUE(eventually([&] { return gate.count() == 1 + kWorkerQueueCapacity; }));
+    // The refused post supersedes nothing: the last queued request is still built.
+    ASSERT_TRUE(eventually([&] { return slot_key(plugin) == key(0, 2); }));
+    EXPECT_EQ(gate.count(), 2u);
     EXPECT_TRUE(plugin.poster()(key(0, 4)));
+    ASSERT_TRUE(eventually([&] { return gate.count() == 3; }));
 }
 
 TEST(Worker, ShutdownStopsTheThreadAndALaterInstanceStartsItAgain) {
@@ -257,6 +271,147 @@ TEST(Worker, InstancesMadeAndDestroyedWithBuildsQueuedLeaveNothingBehind) {
     EXPECT_FALSE(worker_running());
     EXPECT_TRUE(eventually([&] { return thread_count() == baseline; }));
     EXPECT_LT(built, 1000);  // most queued builds were dropped, not run
+}
+
+// Collects what the plug-in object logs.
+struct LogLines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    LogSink sink() {
+        return LogSink{[](void* self, const char* line) noexcept {
+                           auto* me = static_cast<LogLines*>(self);
+                           const std::lock_guard lock(me->mutex);
+                           me->lines.emplace_back(line);
+                       },
+                       this};
+    }
+    std::size_t count() {
+        const std::lock_guard lock(mutex);
+        return lines.size();
+    }
+};
+
+// Offline, the block that asks for a beat plays it: a slow build is waited for, the first
+// block already sounds, and a changed key sounds in the very block that posts it.
+TEST(Offline, ProcessWaitsForTheBeatItAskedFor) {
+    std::atomic<int> builds{0};
+    BeatPlugin plugin([&](const BeatRequest& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ++builds;
+        return synthetic_content(1000 + static_cast<std::uint64_t>(request.beat_number));
+    });
+    plugin.activate(44100.0);
+    plugin.reset();
+    plugin.set_offline(true);
+    test::Block block(16384);
+    Transport transport;
+    const std::vector<NoteEvent> on{test::note_on()};
+    plugin.process(block.mix(), block.stems(), 512, ProcessContext{transport, on, plugin.poster()});
+    ASSERT_NE(plugin.playing(), nullptr);
+    EXPECT_EQ(plugin.playing()->request, key(0, 1));
+    EXPECT_EQ(block.mix_l()[0], test::synthetic_mix(0, 1.0f / 220.5f));
+
+    plugin.parameters()->beat.set_plain(7.0f);
+    const std::vector<NoteEvent> none;
+    plugin.process(block.mix(), block.stems(), 11025,
+                   ProcessContext{transport, none, plugin.poster()});
+    plugin.process(block.mix(), block.stems(), 64,
+                   ProcessContext{transport, none, plugin.poster()});
+    ASSERT_NE(plugin.playing(), nullptr);
+    EXPECT_EQ(plugin.playing()->request, key(0, 7));
+    EXPECT_EQ(builds, 2);
+}
+
+// A wait is bounded: when it runs out the block plays what it has, one line is logged, and
+// later blocks do not wait for that key again. A build that fails ends the wait at once.
+TEST(Offline, AWaitRunsOutOnceWithOneLogLineAndAFailedBuildEndsIt) {
+    GatedBuild gate;
+    gate.open = false;
+    LogLines log;
+    BeatPlugin plugin(gate.function());
+    plugin.set_log(log.sink());
+    plugin.set_offline_wait_limit(std::chrono::milliseconds(50));
+    plugin.activate(44100.0);
+    plugin.set_offline(true);
+    test::Rig rig;
+    const ProcessContext context{rig.transport, {}, plugin.poster()};
+    plugin.process(rig.block.mix(), rig.block.stems(), 64, context);
+    EXPECT_EQ(plugin.playing(), nullptr);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.lines[0].find("not ready after 50 ms"), std::string::npos) << log.lines[0];
+    for (int b = 0; b < 20; ++b) plugin.process(rig.block.mix(), rig.block.stems(), 64, context);
+    EXPECT_EQ(log.count(), 1u);
+    gate.open = true;
+    ASSERT_TRUE(eventually([&] {
+        plugin.process(rig.block.mix(), rig.block.stems(), 64, context);
+        return plugin.playing() != nullptr;
+    }));
+
+    BeatPlugin failing([](const BeatRequest&) -> BeatContent { throw std::bad_alloc(); });
+    failing.set_log(log.sink());
+    failing.set_offline_wait_limit(std::chrono::minutes(10));
+    failing.activate(44100.0);
+    failing.set_offline(true);
+    const ProcessContext failing_context{rig.transport, {}, failing.poster()};
+    failing.process(rig.block.mix(), rig.block.stems(), 64, failing_context);
+    EXPECT_EQ(failing.playing(), nullptr);
+    EXPECT_EQ(log.count(), 1u);
+}
+
+// Browsing fast: 40 Beat number changes, each posted, then 32 reactivations at rates up to
+// 192000 Hz, each posting again. Only the build running at the last post and the last key's
+// own build stand between the last post and its beat playing.
+TEST(Worker, TheLastKeyPlaysAfterAtMostTwoBuildsHoweverManyCameBefore) {
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    BeatPlugin plugin([&](const BeatRequest&) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+        return synthetic_content(64);
+    });
+    plugin.activate(48000.0);
+    plugin.reset();
+    test::Block block(16384);
+    Transport transport;
+    const std::vector<NoteEvent> none;
+    struct Counted {
+        BeatPoster inner;
+        int posts = 0;
+        int finished_at_last_post = 0;
+        std::atomic<int>* finished;
+    } counted{plugin.poster(), 0, 0, &finished};
+    const BeatPoster poster{[](void* self, const BeatRequest& request) noexcept {
+                                auto* c = static_cast<Counted*>(self);
+                                ++c->posts;
+                                c->finished_at_last_post = c->finished->load();
+                                return c->inner(request);
+                            },
+                            &counted};
+    const ProcessContext context{transport, none, poster};
+    for (int change = 0; change < 40; ++change) {
+        plugin.parameters()->beat.set_plain(static_cast<float>(2 + change));
+        plugin.process(block.mix(), block.stems(), 12000, context);  // 0.25 s: posts every block
+    }
+    ASSERT_EQ(counted.posts, 40);
+    const double rates[] = {44100.0,  96000.0, 192000.0, 88200.0,
+                            176400.0, 48000.0, 22050.0,  64000.0};
+    for (int cycle = 0; cycle < 32; ++cycle) {
+        const double rate = rates[cycle % 8];
+        plugin.activate(rate);
+        plugin.reset();
+        const int before = counted.posts;
+        while (counted.posts == before) plugin.process(block.mix(), block.stems(), 16384, context);
+    }
+    ASSERT_EQ(counted.posts, 40 + 32);
+    const BeatRequest last = plugin.last_requested();
+    ASSERT_TRUE(eventually([&] {
+        plugin.process(block.mix(), block.stems(), 64, context);
+        return plugin.playing() != nullptr && plugin.playing()->request == last;
+    }));
+    EXPECT_LE(finished - counted.finished_at_last_post, 2);
+    EXPECT_LT(started, 40);  // most were skipped unbuilt
 }
 
 }  // namespace

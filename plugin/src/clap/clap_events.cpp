@@ -14,7 +14,22 @@ const Event* as(const clapabi::EventHeader& header) {
     return reinterpret_cast<const Event*>(&header);
 }
 
+bool read_note(const void* source, std::size_t index, NoteEvent& out) noexcept {
+    const auto* list = static_cast<const clapabi::InputEvents*>(source);
+    const clapabi::EventHeader* header = list->get(list, static_cast<uint32_t>(index));
+    if (header == nullptr || header->space_id != clapabi::kCoreEventSpaceId) return false;
+    const std::optional<NoteEvent> note = note_event_of(*header);
+    if (!note) return false;
+    out = *note;
+    return true;
+}
+
 }  // namespace
+
+NoteEvents note_events_of(const clapabi::InputEvents* list) {
+    if (list == nullptr || list->size == nullptr || list->get == nullptr) return {};
+    return NoteEvents(&read_note, list, list->size(list));
+}
 
 std::optional<NoteEvent> note_event_of(const clapabi::EventHeader& header) {
     switch (header.type) {
@@ -55,6 +70,11 @@ std::optional<NoteEvent> note_event_of(const clapabi::EventHeader& header) {
 const clapabi::EventParamValue* param_value_of(const clapabi::EventHeader& header) {
     if (header.type != clapabi::kEventParamValue) return nullptr;
     return as<clapabi::EventParamValue>(header);
+}
+
+const clapabi::EventParamMod* param_mod_of(const clapabi::EventHeader& header) {
+    if (header.type != clapabi::kEventParamMod) return nullptr;
+    return as<clapabi::EventParamMod>(header);
 }
 
 Transport transport_of(const clapabi::EventTransport* transport, float sample_rate) {

@@ -25,8 +25,14 @@ void for_each_event(const clapabi::InputEvents* list, Visit&& visit) {
 // than their type's layout are refused.
 std::optional<NoteEvent> note_event_of(const clapabi::EventHeader& header);
 
+// The note events of a list, read by the render loop straight from the host's list.
+NoteEvents note_events_of(const clapabi::InputEvents* list);
+
 // The parameter-value event behind a header, or null for any other event.
 const clapabi::EventParamValue* param_value_of(const clapabi::EventHeader& header);
+
+// The parameter-modulation event behind a header, or null for any other event.
+const clapabi::EventParamMod* param_mod_of(const clapabi::EventHeader& header);
 
 // The block's transport: positions converted from 31-bit fixed point, the tempo only when
 // the host flags one that is finite and above 0. Without a host transport: not playing,

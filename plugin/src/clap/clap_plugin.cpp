@@ -30,48 +30,61 @@ BuildFunction beat_builder() {
 }
 
 bool plugin_init(const clapabi::Plugin* plugin) {
-    return guarded(plugin, false, [](ClapPlugin&) { return true; });
+    return guarded(plugin, {Thread::main, "init"}, false, [](ClapPlugin& self) {
+        self.init();
+        return true;
+    });
 }
 
 void plugin_destroy(const clapabi::Plugin* plugin) {
-    guarded_void(plugin, [](ClapPlugin& self) { delete &self; });
+    guarded_void(plugin, {Thread::main, "destroy"}, [](ClapPlugin& self) { delete &self; });
 }
 
 bool plugin_activate(const clapabi::Plugin* plugin, double sample_rate, uint32_t,
                      uint32_t max_frames) {
-    return guarded(plugin, false,
+    return guarded(plugin, {Thread::main, "activate"}, false,
                    [&](ClapPlugin& self) { return self.activate(sample_rate, max_frames); });
 }
 
 void plugin_deactivate(const clapabi::Plugin* plugin) {
-    guarded_void(plugin, [](ClapPlugin& self) { self.deactivate(); });
+    guarded_void(plugin, {Thread::main, "deactivate"}, [](ClapPlugin& self) { self.deactivate(); });
 }
 
 bool plugin_start_processing(const clapabi::Plugin* plugin) {
-    return guarded(plugin, false, [](ClapPlugin& self) { return self.start_processing(); });
+    return guarded(plugin, {Thread::audio, "start_processing"}, false,
+                   [](ClapPlugin& self) { return self.start_processing(); });
 }
 
 void plugin_stop_processing(const clapabi::Plugin* plugin) {
-    guarded_void(plugin, [](ClapPlugin& self) { self.stop_processing(); });
+    guarded_void(plugin, {Thread::audio, "stop_processing"},
+                 [](ClapPlugin& self) { self.stop_processing(); });
 }
 
 void plugin_reset(const clapabi::Plugin* plugin) {
-    guarded_void(plugin, [](ClapPlugin& self) { self.reset(); });
+    guarded_void(plugin, {Thread::audio, "reset"}, [](ClapPlugin& self) { self.reset(); });
 }
 
 clapabi::ProcessStatus plugin_process(const clapabi::Plugin* plugin,
                                       const clapabi::Process* process) {
-    return guarded(plugin, clapabi::kProcessError, [process](ClapPlugin& self) {
-        return process == nullptr ? clapabi::kProcessError : self.process(*process);
-    });
+    return guarded(plugin, {Thread::audio, "process"}, clapabi::kProcessError,
+                   [process](ClapPlugin& self) {
+                       return process == nullptr ? clapabi::kProcessError : self.process(*process);
+                   });
 }
 
 const void* plugin_get_extension(const clapabi::Plugin* plugin, const char* id) {
-    return guarded(plugin, static_cast<const void*>(nullptr),
-                   [id](ClapPlugin&) { return find_extension(id); });
+    // Any thread: no check.
+    try {
+        return ClapPlugin::from(plugin) != nullptr ? find_extension(id) : nullptr;
+    } catch (...) {
+        return static_cast<const void*>(nullptr);
+    }
 }
 
-void plugin_on_main_thread(const clapabi::Plugin*) {}
+void plugin_on_main_thread(const clapabi::Plugin* plugin) {
+    guarded_void(plugin, {Thread::main, "on_main_thread"},
+                 [](ClapPlugin& self) { self.on_main_thread(); });
+}
 
 // A stem output the plug-in may write: at least two channels with storage. Anything else
 // reaches the plug-in as a bus with no channels.
@@ -92,7 +105,7 @@ void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames) {
 
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clapabi::Host*, const clapabi::PluginDescriptor* descriptor)
+ClapPlugin::ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescriptor* descriptor)
     : record_{descriptor,
               this,
               plugin_init,
@@ -105,8 +118,28 @@ ClapPlugin::ClapPlugin(const clapabi::Host*, const clapabi::PluginDescriptor* de
               plugin_process,
               plugin_get_extension,
               plugin_on_main_thread},
+      services_(host),
       plugin_(beat_builder()) {
+    plugin_.set_log(LogSink{&ClapPlugin::log_from_plugin, this});
     instance_created();
+}
+
+void ClapPlugin::log_from_plugin(void* self, const char* line) noexcept {
+    static_cast<ClapPlugin*>(self)->services_.log(clapabi::kLogWarning, line);
+}
+
+void ClapPlugin::init() {
+    services_.look_up_extensions();
+}
+
+bool ClapPlugin::set_render_mode(clapabi::RenderMode mode) {
+    if (mode != clapabi::kRenderRealtime && mode != clapabi::kRenderOffline) return false;
+    plugin_.set_offline(mode == clapabi::kRenderOffline);
+    return true;
+}
+
+void ClapPlugin::on_main_thread() {
+    if (tail_notice_owed_.exchange(false, std::memory_order_acq_rel)) services_.tail_changed();
 }
 
 ClapPlugin::~ClapPlugin() {
@@ -139,22 +172,22 @@ bool ClapPlugin::start_processing() {
 
 void ClapPlugin::apply_param_events(const clapabi::InputEvents* events) {
     for_each_event(events, [this](const clapabi::EventHeader& header) {
-        const clapabi::EventParamValue* event = param_value_of(header);
-        if (event == nullptr) return;
-        const auto index = host::param_index_of(event->param_id);
-        if (!index) return;
-        Param& param = params().at(*index);
-        if (const auto normalized = host::normalized_from_host(param, event->value)) {
-            param.set_normalized(*normalized);
+        if (const clapabi::EventParamValue* event = param_value_of(header)) {
+            if (const auto index = host::param_index_of(event->param_id)) {
+                host::set_from_host(params().at(*index), event->value);
+            }
+        } else if (const clapabi::EventParamMod* mod = param_mod_of(header)) {
+            // With or without a note id: the plug-in has one voice, so every modulation
+            // addresses it.
+            if (const auto index = host::param_index_of(mod->param_id)) {
+                host::set_modulation_from_host(params().at(*index), mod->amount);
+            }
         }
     });
 }
 
 void ClapPlugin::restart_after_load(std::span<const std::size_t> loaded) {
-    std::lock_guard lock(render_lock_);
-    for (const std::size_t index : loaded) params().at(index).jump_smoother();
-    plugin_.initialize(sample_rate_);
-    plugin_.reset();
+    plugin_.request_restart(loaded);
 }
 
 bool ClapPlugin::main_output(const clapabi::Process& process, AudioBus& mix) {
@@ -177,13 +210,6 @@ clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
     // The stem outputs start silent; the render loop writes only while a beat sounds.
     for (std::uint32_t k = 1; k < outputs; ++k) clear(process.audio_outputs[k], frames);
 
-    std::unique_lock lock(render_lock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // A state load is restarting playback: this one block stays silent.
-        if (outputs > 0) clear(process.audio_outputs[0], frames);
-        return clapabi::kProcessContinue;
-    }
-
     AudioBus mix;
     if (!main_output(process, mix)) return clapabi::kProcessError;
     std::array<AudioBus, kBeatStemCount> stems{};
@@ -196,22 +222,14 @@ clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
     ProcessContext context;
     context.transport = transport_of(process.transport, static_cast<float>(sample_rate_));
     context.poster = plugin_.poster();
-    std::size_t count = 0;
-    for_each_event(process.in_events, [&](const clapabi::EventHeader& header) {
-        const auto note = note_event_of(header);
-        if (!note) return;
-        if (count == notes_.size()) {
-            // More notes than fit: the render loop counts them in a zero-length call first.
-            context.notes = std::span<const NoteEvent>(notes_.data(), count);
-            plugin_.process(mix, stems, 0, context);
-            count = 0;
-        }
-        notes_[count++] = *note;
-    });
-    context.notes = std::span<const NoteEvent>(notes_.data(), count);
+    context.notes = note_events_of(process.in_events);
     plugin_.process(mix, stems, frames, context);
 
-    has_processed_.store(true, std::memory_order_release);
+    if (!has_processed_.exchange(true, std::memory_order_acq_rel)) {
+        // The tail has just turned from 0 to infinite; the notice goes out on the main thread.
+        tail_notice_owed_.store(true, std::memory_order_release);
+        services_.request_callback();
+    }
     return clapabi::kProcessContinue;
 }
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "beat_plugin.hpp"
@@ -13,14 +13,16 @@
 #include "clap/abi/events.hpp"
 #include "clap/abi/plugin.hpp"
 #include "clap/abi/process.hpp"
+#include "clap/abi/render.hpp"
+#include "clap/host_services.hpp"
 #include "process_context.hpp"
 
 namespace daxen::clap {
 
-// Threads, as the host drives them: construction, init, activation, state and destruction on
-// the main thread; start/stop/process/reset on the audio thread. The parameters are atomics
-// and may be set from either. The only lock is `render_lock`: process only ever tries it, and
-// a state load holds it while it restarts playback.
+// Threads, as the host drives them: construction, init, activation, state, render mode and
+// destruction on the main thread; start/stop/process/reset on the audio thread. The
+// parameters are atomics and may be set from either. A state load never touches the render
+// loop's state: it asks the plug-in object to restart at the next block, on the audio thread.
 class ClapPlugin {
   public:
     ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescriptor* descriptor);
@@ -33,36 +35,40 @@ class ClapPlugin {
     // The instance behind a record, or null for a record that is not one of ours.
     static ClapPlugin* from(const clapabi::Plugin* plugin);
 
+    // Main thread: looks up the host's extensions.
+    void init();
     bool activate(double sample_rate, std::uint32_t max_frames);
     void deactivate() { active_.store(false, std::memory_order_release); }
     bool start_processing();
     void stop_processing() {}
     void reset() { plugin_.reset(); }
     clapabi::ProcessStatus process(const clapabi::Process& process);
+    // Main thread, when the host calls back as asked: passes on the tail-changed notice.
+    void on_main_thread();
 
-    // Applies the parameter-value events of a list; other events are ignored.
+    // Real time or offline; false for any other mode. Main thread.
+    bool set_render_mode(clapabi::RenderMode mode);
+
+    // Applies the parameter value and modulation events of a list; other events are ignored.
     void apply_param_events(const clapabi::InputEvents* events);
 
-    // Restarts playback after a state load into an active instance: the gain smoothers of the
-    // loaded parameters jump to their new values, then initialize and reset. Waits for a
-    // running process call to finish.
+    // Restarts playback after a state load into an active instance: at the start of the next
+    // block the gain smoothers of the loaded parameters jump to their new values, then
+    // initialize and reset run. Never waits.
     void restart_after_load(std::span<const std::size_t> loaded);
 
     BeatParams& params() { return *plugin_.parameters(); }
+    const HostServices& services() const { return services_; }
     bool active() const { return active_.load(std::memory_order_acquire); }
     // Whether a block has been processed yet (the tail turns infinite then).
     bool has_processed() const { return has_processed_.load(std::memory_order_acquire); }
 
   private:
-    // Note events gathered per process call; more than this in one block are handed over
-    // in extra zero-length calls, so none is lost and nothing is allocated.
-    static constexpr std::size_t kNoteCapacity = 512;
-
-    void collect_and_run(const clapabi::Process& process, AudioBus mix,
-                         std::span<const AudioBus> stems, const ProcessContext& base);
     bool main_output(const clapabi::Process& process, AudioBus& mix);
+    static void log_from_plugin(void* self, const char* line) noexcept;
 
     clapabi::Plugin record_;
+    HostServices services_;
     BeatPlugin plugin_;
 
     // Written on the main thread; process reads active_.
@@ -73,11 +79,10 @@ class ClapPlugin {
     std::vector<float> spare_right_;
     std::array<float*, 2> spare_channels_{};
 
-    // Audio thread.
-    std::array<NoteEvent, kNoteCapacity> notes_{};
+    // Set by the audio thread after the first block; the tail notice is owed to the host
+    // until the main thread has passed it on.
     std::atomic<bool> has_processed_{false};
-
-    std::mutex render_lock_;
+    std::atomic<bool> tail_notice_owed_{false};
 };
 
 }  // namespace daxen::clap

@@ -1,5 +1,5 @@
 // The extension records the plug-in offers, looked up by their exact id texts; and the two
-// small ones, latency and tail.
+// small ones, latency, tail and render mode.
 #include "clap/extensions.hpp"
 
 #include <cstring>
@@ -10,20 +10,34 @@ namespace daxen::clap {
 namespace {
 
 // Nothing is delayed: the output is the loop itself.
-uint32_t latency_get(const clapabi::Plugin*) {
-    return 0;
+uint32_t latency_get(const clapabi::Plugin* plugin) {
+    return guarded(plugin, {Thread::main, "latency.get"}, uint32_t{0},
+                   [](ClapPlugin&) { return uint32_t{0}; });
 }
 
 // Nothing before the first block; afterwards the loop goes on for ever, so the host must keep
-// calling process.
+// calling process. The host is told when it changes.
 uint32_t tail_get(const clapabi::Plugin* plugin) {
-    return guarded(plugin, uint32_t{0}, [](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main_or_audio, "tail.get"}, uint32_t{0}, [](ClapPlugin& self) {
         return self.has_processed() ? clapabi::kInfiniteTail : uint32_t{0};
     });
 }
 
+// Building a beat takes far longer than a block, so nothing here is hard real time: a host
+// that renders offline says so, and the plug-in then waits for the beats it asks for.
+bool render_has_hard_realtime_requirement(const clapabi::Plugin* plugin) {
+    return guarded(plugin, {Thread::main, "render.has_hard_realtime_requirement"}, false,
+                   [](ClapPlugin&) { return false; });
+}
+
+bool render_set(const clapabi::Plugin* plugin, clapabi::RenderMode mode) {
+    return guarded(plugin, {Thread::main, "render.set"}, false,
+                   [mode](ClapPlugin& self) { return self.set_render_mode(mode); });
+}
+
 const clapabi::PluginLatency kLatency{latency_get};
 const clapabi::PluginTail kTail{tail_get};
+const clapabi::PluginRender kRender{render_has_hard_realtime_requirement, render_set};
 
 }  // namespace
 
@@ -32,6 +46,9 @@ const clapabi::PluginLatency* latency_extension() noexcept {
 }
 const clapabi::PluginTail* tail_extension() noexcept {
     return &kTail;
+}
+const clapabi::PluginRender* render_extension() noexcept {
+    return &kRender;
 }
 
 const void* find_extension(const char* id) noexcept {
@@ -44,6 +61,7 @@ const void* find_extension(const char* id) noexcept {
     if (is(clapabi::kExtNotePorts)) return note_ports_extension();
     if (is(clapabi::kExtLatency)) return latency_extension();
     if (is(clapabi::kExtTail)) return tail_extension();
+    if (is(clapabi::kExtRender)) return render_extension();
     return nullptr;
 }
 

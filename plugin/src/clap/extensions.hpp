@@ -6,6 +6,7 @@
 #include "clap/abi/latency.hpp"
 #include "clap/abi/note_ports.hpp"
 #include "clap/abi/params.hpp"
+#include "clap/abi/render.hpp"
 #include "clap/abi/state.hpp"
 #include "clap/abi/tail.hpp"
 
@@ -21,5 +22,6 @@ const clapabi::PluginAudioPortsConfig* audio_ports_config_extension() noexcept;
 const clapabi::PluginNotePorts* note_ports_extension() noexcept;
 const clapabi::PluginLatency* latency_extension() noexcept;
 const clapabi::PluginTail* tail_extension() noexcept;
+const clapabi::PluginRender* render_extension() noexcept;
 
 }  // namespace daxen::clap

@@ -33,13 +33,21 @@ clapabi::PluginDescriptor make_descriptor() {
             std::abort();
         }
     }
+    // There is no support page: its field holds the empty text, as hosts read every text
+    // field of the record.
     static const char* const features[] = {identity::kClapFeatures[0].data(),
                                            identity::kClapFeatures[1].data(),
                                            identity::kClapFeatures[2].data(), nullptr};
     return clapabi::PluginDescriptor{
-        clapabi::kVersion, identity::kClapId,     identity::kName,
-        identity::kVendor, identity::kProductUrl, identity::kManualUrl,
-        nullptr,           identity::kVersion,    identity::kDescription,
+        clapabi::kVersion,
+        identity::kClapId,
+        identity::kName,
+        identity::kVendor,
+        identity::kProductUrl,
+        identity::kManualUrl,
+        "",
+        identity::kVersion,
+        identity::kDescription,
         features,
     };
 }

@@ -6,7 +6,6 @@
 #include "clap/guard.hpp"
 #include "clap/text_copy.hpp"
 #include "host/param_mapping.hpp"
-#include "host/utf8.hpp"
 
 namespace daxen::clap {
 namespace {
@@ -20,12 +19,13 @@ Param* param_by_id(ClapPlugin& self, clapabi::Id id) {
     return index ? &self.params().at(*index) : nullptr;
 }
 
-uint32_t params_count(const clapabi::Plugin*) {
-    return kParamCount;
+uint32_t params_count(const clapabi::Plugin* plugin) {
+    return guarded(plugin, {Thread::main, "params.count"}, uint32_t{0},
+                   [](ClapPlugin&) { return static_cast<uint32_t>(kParamCount); });
 }
 
 bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::ParamInfo* info) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.get_info"}, false, [&](ClapPlugin& self) {
         if (info == nullptr || index >= kParamCount) return false;
         const Param& param = self.params().at(index);
         const double steps = host::step_count(param);
@@ -37,13 +37,13 @@ bool params_get_info(const clapabi::Plugin* plugin, uint32_t index, clapabi::Par
         copy_text(info->module, sizeof info->module, "");
         info->min_value = 0.0;
         info->max_value = steps;
-        info->default_value = static_cast<double>(param.default_normalized()) * steps;
+        info->default_value = host::host_default(param);
         return true;
     });
 }
 
 bool params_get_value(const clapabi::Plugin* plugin, clapabi::Id id, double* out) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.get_value"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || out == nullptr) return false;
         *out = host::host_value(*param);
@@ -53,27 +53,24 @@ bool params_get_value(const clapabi::Plugin* plugin, clapabi::Id id, double* out
 
 bool params_value_to_text(const clapabi::Plugin* plugin, clapabi::Id id, double value, char* out,
                           uint32_t capacity) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.value_to_text"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || out == nullptr || capacity == 0) return false;
-        const auto normalized = host::normalized_from_host(*param, value);
-        if (!normalized) return false;
-        copy_text(out, capacity, param->text(param->to_plain(*normalized), true));
+        const auto text = host::host_value_text(*param, value);
+        if (!text) return false;
+        copy_text(out, capacity, *text);
         return true;
     });
 }
 
 bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const char* text,
                           double* out) {
-    return guarded(plugin, false, [&](ClapPlugin& self) {
+    return guarded(plugin, {Thread::main, "params.text_to_value"}, false, [&](ClapPlugin& self) {
         const Param* param = param_by_id(self, id);
         if (param == nullptr || text == nullptr || out == nullptr) return false;
-        const std::string_view typed(text);
-        if (!host::is_valid_utf8(typed)) return false;
-        const auto plain = param->parse(typed);
-        if (!plain) return false;
-        *out = static_cast<double>(param->to_normalized(*plain)) *
-               static_cast<double>(host::step_count(*param));
+        const auto value = host::host_value_of_text(*param, text);
+        if (!value) return false;
+        *out = *value;
         return true;
     });
 }
@@ -81,7 +78,8 @@ bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const c
 // Parameter changes while no block is being processed; the plug-in sends nothing back.
 void params_flush(const clapabi::Plugin* plugin, const clapabi::InputEvents* in,
                   const clapabi::OutputEvents*) {
-    guarded_void(plugin, [in](ClapPlugin& self) { self.apply_param_events(in); });
+    guarded_void(plugin, {Thread::audio_if_active, "params.flush"},
+                 [in](ClapPlugin& self) { self.apply_param_events(in); });
 }
 
 const clapabi::PluginParams kParams{params_count,         params_get_info,      params_get_value,

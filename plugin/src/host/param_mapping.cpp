@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "host/utf8.hpp"
+
 namespace daxen::host {
 namespace {
 
@@ -38,8 +40,18 @@ std::optional<std::size_t> param_index_of(std::uint32_t numeric_id) {
     return std::nullopt;
 }
 
+double host_value_of_plain(const Param& param, float plain) {
+    if (param.stepped()) return static_cast<double>(plain) - static_cast<double>(param.min());
+    return static_cast<double>(param.to_normalized(plain)) * static_cast<double>(step_count(param));
+}
+
 double host_value(const Param& param) {
+    if (param.stepped()) return host_value_of_plain(param, param.plain());
     return static_cast<double>(param.normalized()) * static_cast<double>(step_count(param));
+}
+
+double host_default(const Param& param) {
+    return host_value_of_plain(param, param.default_plain());
 }
 
 std::optional<float> normalized_from_host(const Param& param, double value) {
@@ -48,6 +60,46 @@ std::optional<float> normalized_from_host(const Param& param, double value) {
     const double steps = static_cast<double>(step_count(param));
     const double in_range = value < 0.0 ? 0.0 : (value > steps ? steps : value);
     return static_cast<float>(in_range) / static_cast<float>(steps);
+}
+
+std::optional<float> plain_from_host(const Param& param, double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    if (!param.stepped()) return param.to_plain(*normalized_from_host(param, value));
+    const double steps = static_cast<double>(step_count(param));
+    const double in_range = value < 0.0 ? 0.0 : (value > steps ? steps : value);
+    return static_cast<float>(std::round(in_range) + static_cast<double>(param.min()));
+}
+
+bool set_from_host(Param& param, double value) {
+    if (param.stepped()) {
+        const auto plain = plain_from_host(param, value);
+        if (!plain) return false;
+        param.set_plain(*plain);
+        return true;
+    }
+    const auto normalized = normalized_from_host(param, value);
+    if (!normalized) return false;
+    param.set_normalized(*normalized);
+    return true;
+}
+
+void set_modulation_from_host(Param& param, double amount) {
+    // Host units and the parameter's modulation units agree: steps, or normalized units
+    // over a host range of 0..1.
+    param.set_modulation(amount);
+}
+
+std::optional<std::string> host_value_text(const Param& param, double value) {
+    const auto plain = plain_from_host(param, value);
+    if (!plain) return std::nullopt;
+    return param.text(*plain, true);
+}
+
+std::optional<double> host_value_of_text(const Param& param, std::string_view text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    const auto plain = param.parse(text);
+    if (!plain) return std::nullopt;
+    return host_value_of_plain(param, *plain);
 }
 
 }  // namespace daxen::host

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "beat_params.hpp"
@@ -19,8 +20,8 @@ constexpr std::uint32_t numeric_param_id(std::string_view text_id) {
     return h & 0x7FFFFFFFu;
 }
 
-// Host values are normalized values times the step count: the number of choices minus 1,
-// maximum minus minimum for integers, and 1 for continuous parameters.
+// The host range is 0..step count: the number of choices minus 1 and maximum minus minimum
+// for the stepped kinds, 1 for continuous parameters.
 std::uint32_t step_count(const Param& param);
 
 // Host-visible flag bits (the same numbers in every format that uses them).
@@ -34,10 +35,33 @@ std::uint32_t host_flags(const Param& param);
 // Listing index of a numeric id; nullopt for ids the plug-in does not have.
 std::optional<std::size_t> param_index_of(std::uint32_t numeric_id);
 
-// The current unmodulated value in host units.
+// Host values, the same in every format that exchanges them. A stepped parameter's host value
+// is the whole number of its step, plain - minimum, in both directions, so that hosts that
+// truncate stepped values see the right step: a beat number's host value is the number
+// minus 1, a choice's its index. A continuous parameter's host value is its normalized value.
+
+// The host value of a plain value (already inside the range).
+double host_value_of_plain(const Param& param, float plain);
+// The current unmodulated value, and the default, in host units.
 double host_value(const Param& param);
-// A host value turned into a normalized value: value / step count, in f32, the value first
-// clamped into 0..step count. Nullopt for a value that is not finite.
+double host_default(const Param& param);
+
+// The plain value a host value stands for: clamped into 0..step count, a stepped one rounded
+// to the nearest step (halves away from zero). Nullopt for a value that is not finite.
+std::optional<float> plain_from_host(const Param& param, double host_value);
+// A continuous parameter's host value as a normalized value: value / step count in f32, the
+// value first clamped. Nullopt for a value that is not finite.
 std::optional<float> normalized_from_host(const Param& param, double host_value);
+// Sets the parameter from a host value (a stepped one through its plain value, a continuous
+// one through its normalized value, so that the host reads back what it wrote). False, with
+// nothing changed, for a value that is not finite. Any thread.
+bool set_from_host(Param& param, double host_value);
+// A host modulation amount, in host units: steps, or normalized units for gains. Any thread.
+void set_modulation_from_host(Param& param, double amount);
+
+// The display text of a host value, unit included; nullopt for a value that is not finite.
+std::optional<std::string> host_value_text(const Param& param, double host_value);
+// Typed entry as a host value; nullopt for text that is not UTF-8 or that the parser rejects.
+std::optional<double> host_value_of_text(const Param& param, std::string_view text);
 
 }  // namespace daxen::host

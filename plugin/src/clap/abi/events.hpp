@@ -69,6 +69,24 @@ static_assert(offsetof(EventParamValue, note_id) == 32);
 static_assert(offsetof(EventParamValue, key) == 40);
 static_assert(offsetof(EventParamValue, value) == 48);
 
+// A modulation: an offset on top of the parameter's value, in its value units; 0 ends it.
+struct EventParamMod {
+    EventHeader header;
+    Id param_id;
+    void* cookie;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double amount;
+};
+static_assert(sizeof(EventParamMod) == 56);
+static_assert(offsetof(EventParamMod, param_id) == 16);
+static_assert(offsetof(EventParamMod, cookie) == 24);
+static_assert(offsetof(EventParamMod, note_id) == 32);
+static_assert(offsetof(EventParamMod, key) == 40);
+static_assert(offsetof(EventParamMod, amount) == 48);
+
 // Positions in beats and seconds are fixed-point numbers with 31 fractional bits.
 using BeatTime = int64_t;
 using SecTime = int64_t;

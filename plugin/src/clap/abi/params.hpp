@@ -1,4 +1,4 @@
-// The parameter extension: listing, values, value texts and flushing.
+// The parameter extension: listing, values, value texts and flushing; and the host's side of it.
 #pragma once
 
 #include "clap/abi/base.hpp"
@@ -42,6 +42,17 @@ static_assert(sizeof(PluginParams) == 48);
 static_assert(offsetof(PluginParams, get_value) == 16);
 static_assert(offsetof(PluginParams, flush) == 40);
 
+// The host side: what the plug-in asks the host to re-read or clear, and a flush request.
+// rescan and clear on the main thread; request_flush from any thread but the audio thread.
+struct HostParams {
+    void (*rescan)(const Host* host, uint32_t rescan_flags);
+    void (*clear)(const Host* host, Id param_id, uint32_t clear_flags);
+    void (*request_flush)(const Host* host);
+};
+static_assert(sizeof(HostParams) == 24);
+static_assert(offsetof(HostParams, clear) == 8);
+static_assert(offsetof(HostParams, request_flush) == 16);
+
 }  // extern "C"
 
 inline constexpr char kExtParams[] = "clap.params";
@@ -56,5 +67,11 @@ inline constexpr uint32_t kParamIsAutomatable = 1u << 5;
 inline constexpr uint32_t kParamIsModulatable = 1u << 10;
 inline constexpr uint32_t kParamIsModulatablePerNoteId = 1u << 11;
 inline constexpr uint32_t kParamIsEnum = 1u << 16;
+
+// Rescan flags: the values changed (as after loading a preset); the texts; the infos; all.
+inline constexpr uint32_t kParamRescanValues = 1u << 0;
+inline constexpr uint32_t kParamRescanText = 1u << 1;
+inline constexpr uint32_t kParamRescanInfo = 1u << 2;
+inline constexpr uint32_t kParamRescanAll = 1u << 3;
 
 }  // namespace daxen::clapabi

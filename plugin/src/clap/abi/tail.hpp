@@ -1,4 +1,5 @@
-// The tail extension: how long output goes on after the input has stopped, in samples.
+// The tail extension: how long output goes on after the input has stopped, in samples, and
+// the host's notice that it changed.
 #pragma once
 
 #include "clap/abi/plugin.hpp"
@@ -12,6 +13,12 @@ struct PluginTail {
     uint32_t (*get)(const Plugin* plugin);
 };
 static_assert(sizeof(PluginTail) == 8);
+
+// The host side: the plug-in tells the host that its tail changed. Main thread only.
+struct HostTail {
+    void (*changed)(const Host* host);
+};
+static_assert(sizeof(HostTail) == 8);
 
 }  // extern "C"
 
