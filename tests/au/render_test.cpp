@@ -177,3 +177,24 @@ TEST(AuRender, FiveOutputsEqualTheClapPluginWithTheTransportPlaying) {
 
 }  // namespace
 }  // namespace daxen::testing
+
+namespace daxen::testing {
+namespace {
+
+TEST(AuRender, OfflineRenderingSoundsFromTheFirstBlock) {
+    const AuBundle bundle;
+    ::testing::internal::CaptureStdout();
+    AuInstance instance(bundle);
+    ::testing::internal::GetCapturedStdout();
+    PlayingHost host;
+    ASSERT_EQ(instance.set(au::kPropHostCallbacks, host.callbacks()), au::kNoErr);
+    ASSERT_EQ(instance.set(au::kPropOfflineRender, uint32_t{1}), au::kNoErr);
+    ASSERT_EQ(instance.set_parameter(kBeatId, 12.0f), au::kNoErr);
+    ASSERT_EQ(instance.initialize(), au::kNoErr);
+    std::vector<float> left, right;
+    ASSERT_EQ(instance.render(0, 0.0, kBlock, left, right), au::kNoErr);
+    EXPECT_FALSE(silent(left));  // the block waited for its beat
+}
+
+}  // namespace
+}  // namespace daxen::testing

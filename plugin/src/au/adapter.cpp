@@ -118,6 +118,7 @@ bool Adapter::create_plugin(const std::string& path, const std::string& clap_id,
     latency_ext_ = static_cast<const abi::PluginLatency*>(ext(abi::kExtLatency));
     tail_ext_ = static_cast<const abi::PluginTail*>(ext(abi::kExtTail));
     ports_ext_ = static_cast<const abi::PluginAudioPorts*>(ext(abi::kExtAudioPorts));
+    render_ext_ = static_cast<const abi::PluginRender*>(ext(abi::kExtRender));
     std::printf("[clap-wrapper] auv2: Initialized '%s' / '%s' / '%s'\n", descriptor->id,
                 descriptor->name ? descriptor->name : "",
                 descriptor->version ? descriptor->version : "");
@@ -225,6 +226,12 @@ void Adapter::idle() {
     if (callback_requested_.exchange(false)) plugin_->on_main_thread(plugin_);
     const int64_t quiet = now_ns() - last_render_ns_.load(std::memory_order_relaxed);
     if (!active() && quiet >= std::chrono::nanoseconds(kFlushQuiet).count()) flush_parameters();
+}
+
+void Adapter::tell_render_mode() {
+    if (render_ext_) {
+        render_ext_->set(plugin_, offline_ ? abi::kRenderOffline : abi::kRenderRealtime);
+    }
 }
 
 void Adapter::reread_parameter_values() {

@@ -18,6 +18,7 @@
 #include "clap/abi/params.hpp"
 #include "clap/abi/plugin.hpp"
 #include "clap/abi/process.hpp"
+#include "clap/abi/render.hpp"
 #include "clap/abi/state.hpp"
 #include "clap/abi/tail.hpp"
 
@@ -102,6 +103,7 @@ class Adapter {
     std::string element_name(uint32_t element) const;
     void announce(uint32_t id, Scope scope, uint32_t element);
     void flush_parameters();
+    void tell_render_mode();
 
     static const void* host_get_extension(const clapabi::Host* host, const char* id);
     static void host_request_restart(const clapabi::Host* host);
@@ -120,6 +122,7 @@ class Adapter {
     const clapabi::PluginLatency* latency_ext_ = nullptr;
     const clapabi::PluginTail* tail_ext_ = nullptr;
     const clapabi::PluginAudioPorts* ports_ext_ = nullptr;
+    const clapabi::PluginRender* render_ext_ = nullptr;
 
     std::mutex params_mutex_;  // guards parameters_' values and flush_queue_
     std::vector<Parameter> parameters_;

@@ -217,6 +217,7 @@ Status Adapter::set_property(uint32_t id, Scope scope, uint32_t element, const v
             const auto* value = argument<uint32_t>(data, size);
             if (!value) return kErrInvalidPropertyValue;
             offline_ = *value != 0;
+            tell_render_mode();  // offline, the plug-in waits for each beat it asks for
             return kNoErr;
         }
         default:
