@@ -21,3 +21,15 @@ if(TARGET daxen_plugin_host)
   target_link_libraries(daxen_gui PUBLIC PkgConfig::DAXEN_CAIRO daxen_plugin_host
                                   PRIVATE daxen_warnings)
 endif()
+
+# The window on X11, through xcb: its own connection, no process-wide error handler.
+pkg_check_modules(DAXEN_XCB REQUIRED IMPORTED_TARGET xcb cairo-xcb)
+if(TARGET daxen_gui)
+  file(GLOB DAXEN_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/window/*.cpp)
+  add_library(daxen_window STATIC ${DAXEN_WINDOW_SOURCES})
+  set_target_properties(daxen_window PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(daxen_window PUBLIC daxen_gui PkgConfig::DAXEN_XCB PRIVATE daxen_warnings)
+endif()
