@@ -33,3 +33,8 @@ if(TARGET daxen_gui)
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(daxen_window PUBLIC daxen_gui PkgConfig::DAXEN_XCB PRIVATE daxen_warnings)
 endif()
+
+# The CLAP plug-in offers the window.
+if(TARGET daxen_ku_clap AND TARGET daxen_window)
+  target_link_libraries(daxen_ku_clap PRIVATE daxen_window)
+endif()

@@ -13,6 +13,7 @@
 #include "beat_slot.hpp"
 #include "beat_worker.hpp"
 #include "process_context.hpp"
+#include "view_feed.hpp"
 
 namespace daxen {
 
@@ -79,6 +80,8 @@ class BeatPlugin {
     BeatPoster poster() noexcept { return worker_.poster(); }
 
     const std::shared_ptr<BeatParams>& parameters() const { return params; }
+    // What a window reads; the audio thread writes it at the end of every block.
+    ViewFeed& view_feed() { return view_feed_; }
     const std::shared_ptr<BeatSlot>& hand_over_slot() const { return slot; }
     // Read-only views of the render loop state.
     const Beat* playing() const { return current.get(); }
@@ -93,6 +96,7 @@ class BeatPlugin {
     bool awaiting_beat() const;
     void wait_and_take_over();
     void take_over();
+    void publish_view(std::uint64_t block_start, std::uint32_t frames, bool gate);
     void exchange_locked();
     void count_note(const NoteEvent& note, bool locked);
     void render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames, bool playing,
@@ -124,6 +128,7 @@ class BeatPlugin {
     static constexpr std::uint32_t kRestartBit = 1u << 31;
     std::atomic<std::uint32_t> restart_{0};
 
+    ViewFeed view_feed_;  // written by the audio thread, read by a window
     WorkerClient worker_;
 };
 

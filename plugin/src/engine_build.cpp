@@ -10,6 +10,11 @@
 namespace daxen {
 
 BeatContent engine_build(const BeatRequest& request) {
+    BeatTitle unused;
+    return engine_build_titled(request, unused);
+}
+
+BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
     const Bank& bank = shared_bank();
     // A tempo counts only when above 0: 0, negative and NaN let the style choose.
     const std::optional<float> tempo =
@@ -17,6 +22,10 @@ BeatContent engine_build(const BeatRequest& request) {
     MakeOutput made =
         make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate);
     normalize_peak(made.stems);
+    title.key = made.key_text;
+    title.chords = made.chord_text;
+    title.tempo = made.tempo;
+    title.frames = made.frames;
     return BeatContent{std::move(made.stems), made.frames};
 }
 

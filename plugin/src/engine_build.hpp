@@ -2,11 +2,14 @@
 #pragma once
 
 #include "beat_request.hpp"
+#include "beat_titles.hpp"
 #include "beat_worker.hpp"
 
 namespace daxen {
 
 // Runs on the worker thread; builds the shared bank on first use.
 BeatContent engine_build(const BeatRequest& request);
+// The same, also saying what the beat is (key, chords, tempo, length) for a window to show.
+BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title);
 
 }  // namespace daxen

@@ -1,6 +1,7 @@
 // The render loop: one audio block, in the order key, post, take-over, notes, transport, samples.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -54,8 +55,44 @@ ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
         }
         return ProcessStatus::keep_alive;
     }
+    const std::uint64_t block_start = position;
     render(mix, stems, frames, playing, locked, context.notes);
+    publish_view(block_start, frames, playing || held_notes > 0);
     return ProcessStatus::keep_alive;
+}
+
+// Tells a window what plays: the beat's key, the position, whether a build is awaited, and
+// each stem's peak over the block (its samples at the block's final gain and fade).
+void BeatPlugin::publish_view(std::uint64_t block_start, std::uint32_t frames, bool gate) {
+    ViewFeed& f = view_feed_;
+    f.building.store(!(requested == BeatRequest{}) && !(current && current->request == requested),
+                     std::memory_order_relaxed);
+    if (!current) {
+        f.frames.store(0, std::memory_order_relaxed);
+        f.sounding.store(false, std::memory_order_relaxed);
+        return;
+    }
+    f.sound.store(current->request.sound_index, std::memory_order_relaxed);
+    f.beat.store(current->request.beat_number, std::memory_order_relaxed);
+    f.tempo.store(current->request.tempo, std::memory_order_relaxed);
+    f.rate.store(current->request.sample_rate, std::memory_order_relaxed);
+    f.frames.store(current->frames, std::memory_order_relaxed);
+    f.position.store(position, std::memory_order_relaxed);
+    const bool sounding = gate && fade > 0.0f;
+    f.sounding.store(sounding, std::memory_order_relaxed);
+    if (!sounding) return;
+    const std::uint64_t loop = current->frames;
+    const std::uint64_t count = frames < loop ? frames : loop;
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        const float* stem = current->stems[k].data();
+        float peak = 0.0f;
+        std::uint64_t at = block_start % loop;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            peak = std::max(peak, std::max(std::fabs(stem[2 * at]), std::fabs(stem[2 * at + 1])));
+            if (++at == loop) at = 0;
+        }
+        f.raise_peak(k, peak * params->stem_gain(k).modulated_plain() * fade);
+    }
 }
 
 // Offline, a block waits while the beat it asked for is neither playing nor given up on.

@@ -8,6 +8,7 @@
 #include "clap/extensions.hpp"
 #include "clap/guard.hpp"
 #include "clap/module.hpp"
+#include "clap/window_session.hpp"
 #include "host/param_mapping.hpp"
 
 #if DAXEN_CLAP_WITH_ENGINE
@@ -21,10 +22,17 @@ namespace {
 // not believed.
 constexpr std::uint32_t kMaxBlockFrames = 1u << 20;
 
-BuildFunction beat_builder() {
+// The engine build, leaving each beat's title where a window can find it.
+BuildFunction beat_builder(const std::shared_ptr<BeatTitles>& titles) {
 #if DAXEN_CLAP_WITH_ENGINE
-    return engine_build;
+    return [titles](const BeatRequest& request) {
+        BeatTitle title;
+        BeatContent content = engine_build_titled(request, title);
+        titles->publish(request, std::move(title));
+        return content;
+    };
 #else
+    (void)titles;
     return {};
 #endif
 }
@@ -119,7 +127,8 @@ ClapPlugin::ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescripto
               plugin_get_extension,
               plugin_on_main_thread},
       services_(host),
-      plugin_(beat_builder()) {
+      titles_(std::make_shared<BeatTitles>()),
+      plugin_(beat_builder(titles_)) {
     plugin_.set_log(LogSink{&ClapPlugin::log_from_plugin, this});
     instance_created();
 }
@@ -143,7 +152,43 @@ void ClapPlugin::on_main_thread() {
 }
 
 ClapPlugin::~ClapPlugin() {
+    window_.reset();
     instance_destroyed();
+}
+
+bool ClapPlugin::open_window() {
+    if (!window_) window_ = std::make_unique<WindowSession>(*this);
+    return true;
+}
+
+void ClapPlugin::close_window() {
+    window_.reset();
+}
+
+void ClapPlugin::queue_gui_edit(std::uint16_t type, clapabi::Id param_id, double value) {
+    gui_edits_.try_push(GuiEdit{type, param_id, value});
+    services_.request_flush();
+}
+
+void ClapPlugin::send_gui_edits(const clapabi::OutputEvents* out) {
+    GuiEdit edit;
+    while (gui_edits_.try_pop(edit)) {
+        if (out == nullptr || out->try_push == nullptr) continue;
+        if (edit.type == clapabi::kEventParamValue) {
+            clapabi::EventParamValue e{};
+            e.header = {sizeof e, 0, clapabi::kCoreEventSpaceId, clapabi::kEventParamValue, 0};
+            e.param_id = edit.param_id;
+            e.note_id = -1;
+            e.port_index = e.channel = e.key = -1;
+            e.value = edit.value;
+            out->try_push(out, &e.header);
+        } else {
+            clapabi::EventParamGesture e{};
+            e.header = {sizeof e, 0, clapabi::kCoreEventSpaceId, edit.type, 0};
+            e.param_id = edit.param_id;
+            out->try_push(out, &e.header);
+        }
+    }
 }
 
 ClapPlugin* ClapPlugin::from(const clapabi::Plugin* plugin) {
@@ -218,6 +263,7 @@ clapabi::ProcessStatus ClapPlugin::process(const clapabi::Process& process) {
     }
 
     apply_param_events(process.in_events);
+    send_gui_edits(process.out_events);
 
     ProcessContext context;
     context.transport = transport_of(process.transport, static_cast<float>(sample_rate_));

@@ -4,11 +4,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "beat_plugin.hpp"
+#include "beat_titles.hpp"
+#include "bounded_queue.hpp"
 #include "clap/abi/entry.hpp"
 #include "clap/abi/events.hpp"
 #include "clap/abi/plugin.hpp"
@@ -18,6 +21,8 @@
 #include "process_context.hpp"
 
 namespace daxen::clap {
+
+class WindowSession;
 
 // Threads, as the host drives them: construction, init, activation, state, render mode and
 // destruction on the main thread; start/stop/process/reset on the audio thread. The
@@ -57,7 +62,19 @@ class ClapPlugin {
     // initialize and reset run. Never waits.
     void restart_after_load(std::span<const std::size_t> loaded);
 
+    // The window, between the host's gui create and destroy. Main thread.
+    bool open_window();
+    void close_window();
+    WindowSession* window() { return window_.get(); }
+    // A gesture or value the window made, passed to the host by the next process or flush.
+    // Main thread; never waits (an edit beyond the queue's room is dropped).
+    void queue_gui_edit(std::uint16_t type, clapabi::Id param_id, double value);
+    // Audio thread in process, main thread in flush.
+    void send_gui_edits(const clapabi::OutputEvents* out);
+
     BeatParams& params() { return *plugin_.parameters(); }
+    ViewFeed& view_feed() { return plugin_.view_feed(); }
+    const BeatTitles& titles() const { return *titles_; }
     const HostServices& services() const { return services_; }
     bool active() const { return active_.load(std::memory_order_acquire); }
     // Whether a block has been processed yet (the tail turns infinite then).
@@ -69,7 +86,17 @@ class ClapPlugin {
 
     clapabi::Plugin record_;
     HostServices services_;
+    std::shared_ptr<BeatTitles> titles_;  // written by the builds, read by the window
     BeatPlugin plugin_;
+
+    // What the window made and the host has not been told yet: main thread to audio thread.
+    struct GuiEdit {
+        std::uint16_t type;
+        clapabi::Id param_id;
+        double value;
+    };
+    BoundedQueue<GuiEdit, 256> gui_edits_;
+    std::unique_ptr<WindowSession> window_;  // main thread
 
     // Written on the main thread; process reads active_.
     std::atomic<bool> active_{false};

@@ -62,6 +62,9 @@ const void* find_extension(const char* id) noexcept {
     if (is(clapabi::kExtLatency)) return latency_extension();
     if (is(clapabi::kExtTail)) return tail_extension();
     if (is(clapabi::kExtRender)) return render_extension();
+    if (is(clapabi::kExtGui)) return gui_extension();
+    if (is(clapabi::kExtPosixFdSupport)) return posix_fd_extension();
+    if (is(clapabi::kExtTimerSupport)) return timer_extension();
     return nullptr;
 }
 

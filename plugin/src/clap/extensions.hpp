@@ -3,12 +3,15 @@
 
 #include "clap/abi/audio_ports.hpp"
 #include "clap/abi/audio_ports_config.hpp"
+#include "clap/abi/gui.hpp"
 #include "clap/abi/latency.hpp"
 #include "clap/abi/note_ports.hpp"
 #include "clap/abi/params.hpp"
+#include "clap/abi/posix_fd_support.hpp"
 #include "clap/abi/render.hpp"
 #include "clap/abi/state.hpp"
 #include "clap/abi/tail.hpp"
+#include "clap/abi/timer_support.hpp"
 
 namespace daxen::clap {
 
@@ -23,5 +26,8 @@ const clapabi::PluginNotePorts* note_ports_extension() noexcept;
 const clapabi::PluginLatency* latency_extension() noexcept;
 const clapabi::PluginTail* tail_extension() noexcept;
 const clapabi::PluginRender* render_extension() noexcept;
+const clapabi::PluginGui* gui_extension() noexcept;
+const clapabi::PluginPosixFdSupport* posix_fd_extension() noexcept;
+const clapabi::PluginTimerSupport* timer_extension() noexcept;
 
 }  // namespace daxen::clap

@@ -27,6 +27,40 @@ void HostServices::look_up_extensions() noexcept {
     if (tail_ != nullptr && tail_->changed == nullptr) tail_ = nullptr;
     params_ = find<clapabi::HostParams>(clapabi::kExtParams);
     if (params_ != nullptr && params_->rescan == nullptr) params_ = nullptr;
+    fd_support_ = find<clapabi::HostPosixFdSupport>(clapabi::kExtPosixFdSupport);
+    if (fd_support_ != nullptr &&
+        (fd_support_->register_fd == nullptr || fd_support_->unregister_fd == nullptr)) {
+        fd_support_ = nullptr;
+    }
+    timer_support_ = find<clapabi::HostTimerSupport>(clapabi::kExtTimerSupport);
+    if (timer_support_ != nullptr && (timer_support_->register_timer == nullptr ||
+                                      timer_support_->unregister_timer == nullptr)) {
+        timer_support_ = nullptr;
+    }
+}
+
+bool HostServices::register_fd(int fd) const noexcept {
+    return fd_support_ != nullptr && fd >= 0 &&
+           fd_support_->register_fd(host_, fd, clapabi::kPosixFdRead | clapabi::kPosixFdError);
+}
+
+void HostServices::unregister_fd(int fd) const noexcept {
+    if (fd_support_ != nullptr && fd >= 0) fd_support_->unregister_fd(host_, fd);
+}
+
+bool HostServices::register_timer(std::uint32_t period_ms, clapabi::Id& id) const noexcept {
+    id = clapabi::kInvalidId;
+    return timer_support_ != nullptr && timer_support_->register_timer(host_, period_ms, &id);
+}
+
+void HostServices::unregister_timer(clapabi::Id id) const noexcept {
+    if (timer_support_ != nullptr && id != clapabi::kInvalidId) {
+        timer_support_->unregister_timer(host_, id);
+    }
+}
+
+void HostServices::request_flush() const noexcept {
+    if (params_ != nullptr && params_->request_flush != nullptr) params_->request_flush(host_);
 }
 
 void HostServices::log(clapabi::LogSeverity severity, std::string_view message) const noexcept {

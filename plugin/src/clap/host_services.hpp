@@ -4,11 +4,14 @@
 
 #include <string_view>
 
+#include "clap/abi/gui.hpp"
 #include "clap/abi/log.hpp"
 #include "clap/abi/params.hpp"
 #include "clap/abi/plugin.hpp"
+#include "clap/abi/posix_fd_support.hpp"
 #include "clap/abi/tail.hpp"
 #include "clap/abi/thread_check.hpp"
+#include "clap/abi/timer_support.hpp"
 
 namespace daxen::clap {
 
@@ -44,6 +47,15 @@ class HostServices {
     void tail_changed() const noexcept;
     void values_changed() const noexcept;
 
+    // Main thread, for a window: whether the host's event loop can drive one, and the calls.
+    bool can_drive_window() const { return fd_support_ != nullptr && timer_support_ != nullptr; }
+    bool register_fd(int fd) const noexcept;
+    void unregister_fd(int fd) const noexcept;
+    bool register_timer(std::uint32_t period_ms, clapabi::Id& id) const noexcept;
+    void unregister_timer(clapabi::Id id) const noexcept;
+    // Any thread but the audio thread: the plug-in has parameter events for the host.
+    void request_flush() const noexcept;
+
     const clapabi::Host* host() const { return host_; }
 
   private:
@@ -55,6 +67,8 @@ class HostServices {
     const clapabi::HostThreadCheck* thread_check_ = nullptr;
     const clapabi::HostTail* tail_ = nullptr;
     const clapabi::HostParams* params_ = nullptr;
+    const clapabi::HostPosixFdSupport* fd_support_ = nullptr;
+    const clapabi::HostTimerSupport* timer_support_ = nullptr;
 };
 
 }  // namespace daxen::clap

@@ -75,11 +75,13 @@ bool params_text_to_value(const clapabi::Plugin* plugin, clapabi::Id id, const c
     });
 }
 
-// Parameter changes while no block is being processed; the plug-in sends nothing back.
+// Parameter changes while no block is being processed; the window's edits go back.
 void params_flush(const clapabi::Plugin* plugin, const clapabi::InputEvents* in,
-                  const clapabi::OutputEvents*) {
-    guarded_void(plugin, {Thread::audio_if_active, "params.flush"},
-                 [in](ClapPlugin& self) { self.apply_param_events(in); });
+                  const clapabi::OutputEvents* out) {
+    guarded_void(plugin, {Thread::audio_if_active, "params.flush"}, [in, out](ClapPlugin& self) {
+        self.apply_param_events(in);
+        self.send_gui_edits(out);
+    });
 }
 
 const clapabi::PluginParams kParams{params_count,         params_get_info,      params_get_value,

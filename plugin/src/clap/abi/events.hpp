@@ -87,6 +87,14 @@ static_assert(offsetof(EventParamMod, note_id) == 32);
 static_assert(offsetof(EventParamMod, key) == 40);
 static_assert(offsetof(EventParamMod, amount) == 48);
 
+// The start or end of a user's gesture on one parameter.
+struct EventParamGesture {
+    EventHeader header;
+    Id param_id;
+};
+static_assert(sizeof(EventParamGesture) == 20);
+static_assert(offsetof(EventParamGesture, param_id) == 16);
+
 // Positions in beats and seconds are fixed-point numbers with 31 fractional bits.
 using BeatTime = int64_t;
 using SecTime = int64_t;
