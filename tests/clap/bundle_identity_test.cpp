@@ -113,11 +113,12 @@ TEST(ClapInstance, OffersItsExtensionsByExactIdOnly) {
     Instance instance(bundle);
     for (const char* id :
          {"clap.params", "clap.state", "clap.audio-ports", "clap.audio-ports-config",
-          "clap.note-ports", "clap.latency", "clap.tail"}) {
+          "clap.note-ports", "clap.latency", "clap.tail", "clap.gui", "clap.posix-fd-support",
+          "clap.timer-support"}) {
         EXPECT_NE(instance.extension<void>(id), nullptr) << id;
     }
     for (const char* id :
-         {"clap.gui", "clap.PARAMS", "clap.params ", "clap.voice-info", "clap.thread-pool", ""}) {
+         {"clap.GUI", "clap.PARAMS", "clap.params ", "clap.voice-info", "clap.thread-pool", ""}) {
         EXPECT_EQ(instance.extension<void>(id), nullptr) << id;
     }
     EXPECT_EQ(instance.extension<void>(nullptr), nullptr);
