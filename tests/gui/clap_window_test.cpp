@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <dirent.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -22,21 +21,13 @@
 #include "clap/abi/gui.hpp"
 #include "clap/abi/posix_fd_support.hpp"
 #include "clap/abi/timer_support.hpp"
+#include "descriptors.hpp"
 #include "gui/layout.hpp"
 
 namespace daxen::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++count;
-        closedir(d);
-    }
-    return count;
-}
 
 // A host with an event loop: it watches the descriptors and runs the timers the plug-in
 // registers, and records the parameter events the plug-in sends back through flush.

@@ -2,7 +2,6 @@
 // through the test extension, a bogus parent, and nothing left behind afterwards.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptors.hpp"
 #include "gui/layout.hpp"
 #include "view_fixtures.hpp"
 #include "window/x11_window.hpp"
@@ -18,14 +18,7 @@
 namespace daxen::window {
 namespace {
 
-int open_descriptors() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++count;
-        closedir(d);
-    }
-    return count;
-}
+using daxen::testing::open_descriptors;
 
 // The test's own side of the display: a top-level window playing the host's.
 struct FakeHost {
