@@ -38,6 +38,13 @@ std::unique_ptr<X11Window> X11Window::create(std::uint32_t parent, std::uint32_t
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
     if (!screen) return nullptr;
 
+    // The child takes the parent's visual and depth, whatever the screen's default is.
+    xcb_get_window_attributes_reply_t* parent_attributes = xcb_get_window_attributes_reply(
+        w->connection_, xcb_get_window_attributes(w->connection_, parent), nullptr);
+    if (!parent_attributes) return nullptr;  // no such parent
+    const xcb_visualid_t visual_id = parent_attributes->visual;
+    std::free(parent_attributes);
+
     w->window_ = xcb_generate_id(w->connection_);
     const std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
     const std::uint32_t values[] = {
@@ -46,13 +53,14 @@ std::unique_ptr<X11Window> X11Window::create(std::uint32_t parent, std::uint32_t
                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     const xcb_void_cookie_t made = xcb_create_window_checked(
         w->connection_, XCB_COPY_FROM_PARENT, w->window_, parent, 0, 0, std::uint16_t(width),
-        std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+        std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask,
+        values);
     if (xcb_generic_error_t* error = xcb_request_check(w->connection_, made)) {
-        std::free(error);  // no such parent: the host sees the failure, nothing else happens
+        std::free(error);  // the parent went away meanwhile: nothing else happens
         w->window_ = 0;
         return nullptr;
     }
-    xcb_visualtype_t* visual = visual_of(w->connection_, screen->root_visual);
+    xcb_visualtype_t* visual = visual_of(w->connection_, visual_id);
     if (!visual) return nullptr;
     w->surface_ =
         cairo_xcb_surface_create(w->connection_, w->window_, visual, int(width), int(height));
