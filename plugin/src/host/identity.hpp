@@ -29,6 +29,13 @@ inline constexpr char kContactEmail[] = DAXEN_CONTACT_EMAIL;
 inline constexpr std::array<std::string_view, 3> kClapFeatures{"instrument", "drum-machine",
                                                                "stereo"};
 
+// The VST3 class: its id is these 16 bytes as they are, without any reordering.
+inline constexpr char kVst3ClassId[] = "DaxenKuBeatMach1";
+static_assert(sizeof(kVst3ClassId) == 17);
+inline constexpr char kVst3Category[] = "Audio Module Class";
+inline constexpr char kVst3SubCategories[] = "Instrument|Drum|Stereo";
+inline constexpr char kVst3SdkVersion[] = "VST 3.6.14";
+
 // The output layout and the note input, as hosts list them.
 inline constexpr char kLayoutName[] = "Mix and stems";
 inline constexpr std::array<std::string_view, 5> kOutputNames{"Mix", "Drums", "Bass", "Music",

@@ -1,0 +1,17 @@
+// The library-wide side of the VST3 module: entry, exit and the count of live instances.
+#pragma once
+
+namespace daxen::vst3 {
+
+// Sets up logging; a host may call it more than once. Never fails.
+bool module_entry() noexcept;
+
+// Stops the shared worker thread and frees the sample bank when no instance is left, so that
+// the library can be unloaded with no thread of its own still running. Always true.
+bool module_exit() noexcept;
+
+// Instances alive in this process; kept by the instances themselves.
+void instance_created() noexcept;
+void instance_destroyed() noexcept;
+
+}  // namespace daxen::vst3
