@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev nlohmann-json3-dev
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth
-  qtractor
+  qtractor ardour
 )
 
 missing=()
@@ -24,7 +24,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-# qtractor pulls in jackd2, which otherwise stops to ask about real-time limits.
+# qtractor and ardour pull in jackd2, which otherwise stops to ask about real-time limits.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}" >/dev/null
