@@ -54,8 +54,7 @@ TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
         ParameterChanges& params = blocks % 101 == 0 ? changes : no_changes;
         {
             const CountingScope scope;
-            ASSERT_EQ(instance.process(outputs, frames, &events, &params, &context),
-                      v3::kResultOk);
+            ASSERT_EQ(instance.process(outputs, frames, &events, &params, &context), v3::kResultOk);
         }
         if (sounds(outputs, frames)) ++sounding;
         ++blocks;

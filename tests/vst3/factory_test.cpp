@@ -34,8 +34,8 @@ class Factory : public ::testing::Test {
 };
 
 TEST_F(Factory, ExportsTheEntryPointsLinuxAndMacHostsLookUp) {
-    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry",
-                             "bundleExit"}) {
+    for (const char* name :
+         {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"}) {
         EXPECT_NE(module().symbol(name), nullptr) << name;
     }
     EXPECT_TRUE(reinterpret_cast<bool (*)(void*)>(module().symbol("bundleEntry"))(nullptr));
@@ -115,8 +115,8 @@ TEST_F(Factory, WrongIndicesAndNullOutputsFailWithInvalidArgument) {
 
 TEST_F(Factory, CreatesOnlyTheExactClassId) {
     const char* iid = v3::kIComponentIid.data();
-    for (const char* cid : {"DaxenKuBeatMach2", "daxenKuBeatMach1", "\0axenKuBeatMach1",
-                            "DaxenKuBeatMach\0"}) {
+    for (const char* cid :
+         {"DaxenKuBeatMach2", "daxenKuBeatMach1", "\0axenKuBeatMach1", "DaxenKuBeatMach\0"}) {
         void* obj = reinterpret_cast<void*>(1);
         EXPECT_EQ(factory->vtbl->factory.create_instance(factory, cid, iid, &obj), 2);
         EXPECT_EQ(obj, nullptr);
@@ -135,8 +135,7 @@ TEST_F(Factory, AnswersItsThreeVersionsAndCountsReferences) {
     for (const v3::Uid& iid : {v3::kFUnknownIid, v3::kIPluginFactoryIid, v3::kIPluginFactory2Iid,
                                v3::kIPluginFactory3Iid}) {
         void* obj = nullptr;
-        ASSERT_EQ(factory->vtbl->unknown.query_interface(factory, iid.data(), &obj),
-                  v3::kResultOk);
+        ASSERT_EQ(factory->vtbl->unknown.query_interface(factory, iid.data(), &obj), v3::kResultOk);
         EXPECT_EQ(obj, factory);
         EXPECT_EQ(factory->vtbl->unknown.release(factory), 1u);
     }

@@ -64,9 +64,9 @@ std::u16string text(const char16_t* units) {
 TEST(Instance, EveryClaimedInterfaceAnswersAndUnknownOnesFail) {
     void* component = create(v3::kIComponentIid);
     ASSERT_NE(component, nullptr);
-    const v3::Uid claimed[] = {v3::kFUnknownIid, v3::kIPluginBaseIid, v3::kIComponentIid,
-                               v3::kIAudioProcessorIid, v3::kIEditControllerIid,
-                               v3::kIProcessContextRequirementsIid};
+    const v3::Uid claimed[] = {v3::kFUnknownIid,        v3::kIPluginBaseIid,
+                               v3::kIComponentIid,      v3::kIAudioProcessorIid,
+                               v3::kIEditControllerIid, v3::kIProcessContextRequirementsIid};
     for (const v3::Uid& iid : claimed) {
         void* face = nullptr;
         ASSERT_EQ(unknown(component)->vtbl->unknown.query_interface(component, iid.data(), &face),
@@ -74,15 +74,17 @@ TEST(Instance, EveryClaimedInterfaceAnswersAndUnknownOnesFail) {
         ASSERT_NE(face, nullptr);
         // Every face leads back to the same component.
         void* back = nullptr;
-        ASSERT_EQ(unknown(face)->vtbl->unknown.query_interface(face, v3::kIComponentIid.data(),
-                                                               &back),
-                  v3::kResultOk);
+        ASSERT_EQ(
+            unknown(face)->vtbl->unknown.query_interface(face, v3::kIComponentIid.data(), &back),
+            v3::kResultOk);
         EXPECT_EQ(back, component);
         EXPECT_EQ(unknown(back)->vtbl->unknown.release(back), 2u);
         EXPECT_EQ(unknown(face)->vtbl->unknown.release(face), 1u);
     }
     const v3::Uid unknown_ids[] = {
-        v3::kIPluginFactoryIid, v3::kIBStreamIid, v3::kIEventListIid,
+        v3::kIPluginFactoryIid,
+        v3::kIBStreamIid,
+        v3::kIEventListIid,
         v3::make_uid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1),  // connection point
         v3::make_uid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1),  // unit information
     };
@@ -134,8 +136,9 @@ TEST(Instance, BusesAsHostsListThem) {
     const char16_t* names[] = {u"Mix", u"Drums", u"Bass", u"Music", u"Voice"};
     for (int32_t i = 0; i < 5; ++i) {
         v3::BusInfo bus{};
-        ASSERT_EQ(c->vtbl->component.get_bus_info(c, v3::kMediaAudio, v3::kDirectionOutput, i, &bus),
-                  v3::kResultOk);
+        ASSERT_EQ(
+            c->vtbl->component.get_bus_info(c, v3::kMediaAudio, v3::kDirectionOutput, i, &bus),
+            v3::kResultOk);
         EXPECT_EQ(bus.channel_count, 2);
         EXPECT_EQ(text(bus.name), names[i]);
         EXPECT_EQ(bus.bus_type, i == 0 ? v3::kBusMain : v3::kBusAux);

@@ -81,7 +81,8 @@ TEST(Params, EveryBeatNumberAndSoundSurvivesEveryRoundTrip) {
             // discrete convention does, by truncating normalized x (steps + 1).
             ASSERT_EQ(std::round(normalized * steps), plain - range.min) << plain;
             ASSERT_EQ(std::min(steps, std::floor(normalized * (steps + 1))), plain - range.min);
-            ASSERT_EQ(c->vtbl->controller.normalized_param_to_plain(c, range.id, normalized), plain);
+            ASSERT_EQ(c->vtbl->controller.normalized_param_to_plain(c, range.id, normalized),
+                      plain);
 
             char16_t shown[128];
             ASSERT_EQ(c->vtbl->controller.get_param_string_by_value(c, range.id, normalized, shown),

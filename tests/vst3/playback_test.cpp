@@ -45,7 +45,8 @@ TEST(Playback, EqualsTheClapPluginOnTheMixAndEveryStem) {
         v3::ProcessContext context = playing_context(position, kRate, 96.0);
         ASSERT_EQ(vst3.process(vst3_out, kBlock, nullptr, nullptr, &context), v3::kResultOk);
         const clap::abi::EventTransport transport = clap::playing_transport(position, kRate, 96.0);
-        ASSERT_EQ(clap_plugin.process(clap_out, kBlock, nullptr, &transport), clap::abi::kProcessContinue);
+        ASSERT_EQ(clap_plugin.process(clap_out, kBlock, nullptr, &transport),
+                  clap::abi::kProcessContinue);
         position += kBlock;
     };
 

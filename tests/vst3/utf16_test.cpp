@@ -16,7 +16,9 @@ TEST(Utf16, CopiesAtMostCapacityMinusOneUnitsAndNeverHalfAPair) {
     EXPECT_EQ(std::u16string(out), u"ab\u00E9\U0001F3B5");
     copy_utf16(out, 5, "ab\xC3\xA9\xF0\x9F\x8E\xB5");  // no room for the whole pair
     EXPECT_EQ(std::u16string(out), u"ab\u00E9");
-    copy_utf16(out, 6, "a\xFF" "b\xC3");  // stray and truncated bytes
+    copy_utf16(out, 6,
+               "a\xFF"
+               "b\xC3");  // stray and truncated bytes
     EXPECT_EQ(std::u16string(out), u"a\uFFFDb\uFFFD");
     out[0] = u'x';
     copy_utf16(out, 0, "abc");

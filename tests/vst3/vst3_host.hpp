@@ -81,7 +81,9 @@ class EventList : public HostUnknown {
     void note_on(int32_t offset, int16_t pitch, float velocity = 1.0f);
     void note_off(int32_t offset, int16_t pitch);
     void clear() { events_.clear(); }
-    v3::IEventList* get() { return reinterpret_cast<v3::IEventList*>(static_cast<HostUnknown*>(this)); }
+    v3::IEventList* get() {
+        return reinterpret_cast<v3::IEventList*>(static_cast<HostUnknown*>(this));
+    }
 
   private:
     std::vector<v3::Event> events_;
@@ -176,8 +178,7 @@ class Vst3Instance {
     void stop();
 
     v3::tresult process(Outputs& outputs, uint32_t frames, EventList* events = nullptr,
-                        ParameterChanges* changes = nullptr,
-                        v3::ProcessContext* context = nullptr);
+                        ParameterChanges* changes = nullptr, v3::ProcessContext* context = nullptr);
 
     // The component state: the 8-byte length and the document.
     std::string save() const;

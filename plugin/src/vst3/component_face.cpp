@@ -34,8 +34,7 @@ int32_t get_bus_count(void*, MediaType type, BusDirection direction) {
     return 0;
 }
 
-tresult get_bus_info(void*, MediaType type, BusDirection direction, int32_t index,
-                     BusInfo* bus) {
+tresult get_bus_info(void*, MediaType type, BusDirection direction, int32_t index, BusInfo* bus) {
     if (bus == nullptr) return kInvalidArgument;
     if (type == kMediaAudio && direction == kDirectionOutput && index >= 0 &&
         index < kOutputBuses) {

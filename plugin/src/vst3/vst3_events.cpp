@@ -12,8 +12,7 @@ uint32_t timing_of(int32_t offset, uint32_t frames) {
     return at < frames ? at : frames - 1;
 }
 
-NoteEvent note(NoteEventKind kind, uint32_t timing, int16_t channel, int16_t key,
-               float velocity) {
+NoteEvent note(NoteEventKind kind, uint32_t timing, int16_t channel, int16_t key, float velocity) {
     NoteEvent event;
     event.kind = kind;
     event.timing = timing;

@@ -71,7 +71,8 @@ AudioBus usable_bus(const AudioBusBuffers& bus) {
 void clear(const AudioBusBuffers& bus, std::uint32_t frames) {
     if (bus.channel_buffers32 == nullptr) return;
     for (std::int32_t c = 0; c < bus.num_channels; ++c) {
-        if (bus.channel_buffers32[c] != nullptr) std::fill_n(bus.channel_buffers32[c], frames, 0.0f);
+        if (bus.channel_buffers32[c] != nullptr)
+            std::fill_n(bus.channel_buffers32[c], frames, 0.0f);
     }
 }
 
@@ -245,7 +246,8 @@ bool Vst3Plugin::main_output(const ProcessData& data, std::uint32_t frames, Audi
 tresult Vst3Plugin::process(ProcessData& data) {
     if (!active()) return kNotInitialized;
     if (data.symbolic_sample_size != kSample32) return kInvalidArgument;
-    const std::uint32_t frames = data.num_samples > 0 ? static_cast<std::uint32_t>(data.num_samples) : 0;
+    const std::uint32_t frames =
+        data.num_samples > 0 ? static_cast<std::uint32_t>(data.num_samples) : 0;
     const std::int32_t outputs = data.outputs != nullptr ? std::max(data.num_outputs, 0) : 0;
 
     // The stem outputs start silent; the render loop writes only while a beat sounds.
@@ -292,8 +294,8 @@ tresult Vst3Plugin::process(ProcessData& data) {
 tresult Vst3Plugin::save_state(IBStream* stream) {
     if (stream == nullptr || stream->vtbl == nullptr) return kInvalidArgument;
     const std::string document = state::write_state_document(params());
-    const bool written = state::write_state_stream(
-        document, [stream](const void* data, std::uint64_t size) {
+    const bool written =
+        state::write_state_stream(document, [stream](const void* data, std::uint64_t size) {
             return stream_write(stream, data, size);
         });
     return written ? kResultOk : kResultFalse;

@@ -10,7 +10,7 @@ extern "C" {
 struct NoteOnEvent {
     int16_t channel;
     int16_t pitch;
-    float tuning;  // cents
+    float tuning;    // cents
     float velocity;  // 0..1
     int32_t length;
     int32_t note_id;  // -1 when the host has none
