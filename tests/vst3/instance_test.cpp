@@ -200,6 +200,8 @@ TEST(Instance, OnlyFiveStereoOutputsAnd32BitSamples) {
 TEST(Instance, VirtualCallsOfACppHostReachTheSameMethods) {
     Vst3Instance instance(module());
     auto* component = reinterpret_cast<HostView*>(instance.component());
+    // The controller is the component: initializing it as well is fine.
+    EXPECT_EQ(component->initialize(nullptr), v3::kResultOk);
     EXPECT_EQ(component->get_bus_count(v3::kMediaAudio, v3::kDirectionOutput), 5);
     v3::BusInfo bus{};
     ASSERT_EQ(component->get_bus_info(v3::kMediaAudio, v3::kDirectionOutput, 2, bus),

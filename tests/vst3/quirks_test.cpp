@@ -35,8 +35,11 @@ TEST(HostQuirks, BlocksWithoutListsFramesOrBuffers) {
     instance.start(48000.0, 256);
 
     // No output parameter changes, no events, no context: silence, every output written.
+    EXPECT_EQ(p->vtbl->processor.get_tail_samples(p), 0u);
     ASSERT_EQ(p->vtbl->processor.process(p, &data), v3::kResultOk);
     for (uint32_t bus = 0; bus < 5; ++bus) EXPECT_EQ(outputs.at(bus, 1, 255), 0.0f) << bus;
+    // From the first block on the loop goes on for ever.
+    EXPECT_EQ(p->vtbl->processor.get_tail_samples(p), v3::kInfiniteTail);
 
     // Zero frames, with and without buses: a parameter flush.
     ParameterChanges changes;

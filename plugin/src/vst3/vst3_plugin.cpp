@@ -142,16 +142,15 @@ std::uint32_t Vst3Plugin::release() {
     return left;
 }
 
+// Hosts that treat the controller as an object of its own initialize it too; it is the same
+// object, so a second call succeeds and changes nothing.
 tresult Vst3Plugin::initialize() {
-    if (initialized_) return kResultFalse;
-    initialized_ = true;
     return kResultOk;
 }
 
 tresult Vst3Plugin::terminate() {
     if (active()) set_active(false);
     set_handler(nullptr);
-    initialized_ = false;
     return kResultOk;
 }
 
@@ -177,7 +176,6 @@ tresult Vst3Plugin::set_active(bool state) {
     spare_right_.assign(frames, 0.0f);
     spare_channels_ = {spare_left_.data(), spare_right_.data()};
     active_rate_ = setup_.sample_rate;
-    offline_.store(setup_.process_mode == kOffline, std::memory_order_relaxed);
     {
         std::lock_guard lock(render_lock_);
         plugin_.activate(active_rate_);

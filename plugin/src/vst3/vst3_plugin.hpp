@@ -87,7 +87,6 @@ class Vst3Plugin {
     BeatPlugin plugin_;
 
     // Host threads.
-    bool initialized_ = false;
     vst3abi::ProcessSetup setup_{vst3abi::kRealtime, vst3abi::kSample32, 1024, 44100.0};
     double active_rate_ = 44100.0;
     std::array<bool, 6> bus_active_{};  // outputs 0..4, then the event input
@@ -95,7 +94,6 @@ class Vst3Plugin {
     std::vector<float> spare_right_;
     std::array<float*, 2> spare_channels_{};
     std::atomic<bool> active_{false};
-    std::atomic<bool> offline_{false};  // the host renders faster than real time
 
     // Guarded by handler_lock_ (never taken by process).
     std::mutex handler_lock_;
