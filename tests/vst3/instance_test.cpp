@@ -196,26 +196,55 @@ TEST(Instance, OnlyFiveStereoOutputsAnd32BitSamples) {
 }
 
 // A host compiled as C++ calls the interfaces through virtual methods; the answers must be the
-// same as through the method tables.
+// same as through the method tables. The objects are not C++ objects of these classes, which
+// is the point, so the sanitizer's check of the object's dynamic type is off for these calls.
+struct VirtualAnswers {
+    v3::tresult second_initialize;
+    int32_t output_buses;
+    v3::tresult bus_info;
+    std::u16string bus_name;
+    v3::tresult io_mode;
+    v3::tresult query;
+    v3::tresult arrangement_result;
+    uint64_t arrangement;
+    uint32_t latency;
+    uint32_t released_to;
+};
+
+__attribute__((no_sanitize("vptr"))) VirtualAnswers ask_virtually(void* component_face) {
+    VirtualAnswers answers{};
+    auto* component = static_cast<HostView*>(component_face);
+    answers.second_initialize = component->initialize(nullptr);
+    answers.output_buses = component->get_bus_count(v3::kMediaAudio, v3::kDirectionOutput);
+    v3::BusInfo bus{};
+    answers.bus_info = component->get_bus_info(v3::kMediaAudio, v3::kDirectionOutput, 2, bus);
+    answers.bus_name = text(bus.name);
+    answers.io_mode = component->set_io_mode(v3::kIoAdvanced);
+    void* obj = nullptr;
+    answers.query = component->query_interface(v3::kIAudioProcessorIid.data(), &obj);
+    if (obj == nullptr) return answers;
+    auto* processor = static_cast<HostProcessorView*>(obj);
+    answers.arrangement_result =
+        processor->get_bus_arrangement(v3::kDirectionOutput, 4, answers.arrangement);
+    answers.latency = processor->get_latency_samples();
+    answers.released_to = processor->release();
+    return answers;
+}
+
 TEST(Instance, VirtualCallsOfACppHostReachTheSameMethods) {
     Vst3Instance instance(module());
-    auto* component = reinterpret_cast<HostView*>(instance.component());
+    const VirtualAnswers answers = ask_virtually(instance.component());
     // The controller is the component: initializing it as well is fine.
-    EXPECT_EQ(component->initialize(nullptr), v3::kResultOk);
-    EXPECT_EQ(component->get_bus_count(v3::kMediaAudio, v3::kDirectionOutput), 5);
-    v3::BusInfo bus{};
-    ASSERT_EQ(component->get_bus_info(v3::kMediaAudio, v3::kDirectionOutput, 2, bus),
-              v3::kResultOk);
-    EXPECT_EQ(text(bus.name), u"Bass");
-    EXPECT_EQ(component->set_io_mode(v3::kIoAdvanced), v3::kResultOk);
-    void* obj = nullptr;
-    ASSERT_EQ(component->query_interface(v3::kIAudioProcessorIid.data(), &obj), v3::kResultOk);
-    auto* processor = static_cast<HostProcessorView*>(obj);
-    uint64_t arrangement = 0;
-    EXPECT_EQ(processor->get_bus_arrangement(v3::kDirectionOutput, 4, arrangement), v3::kResultOk);
-    EXPECT_EQ(arrangement, v3::kArrangementStereo);
-    EXPECT_EQ(processor->get_latency_samples(), 0u);
-    EXPECT_EQ(processor->release(), 3u);  // the instance's own three references remain
+    EXPECT_EQ(answers.second_initialize, v3::kResultOk);
+    EXPECT_EQ(answers.output_buses, 5);
+    EXPECT_EQ(answers.bus_info, v3::kResultOk);
+    EXPECT_EQ(answers.bus_name, u"Bass");
+    EXPECT_EQ(answers.io_mode, v3::kResultOk);
+    EXPECT_EQ(answers.query, v3::kResultOk);
+    EXPECT_EQ(answers.arrangement_result, v3::kResultOk);
+    EXPECT_EQ(answers.arrangement, v3::kArrangementStereo);
+    EXPECT_EQ(answers.latency, 0u);
+    EXPECT_EQ(answers.released_to, 3u);  // the instance's own three references remain
 }
 
 }  // namespace
