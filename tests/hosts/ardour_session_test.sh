@@ -36,6 +36,15 @@ case "$kind" in
         exit 1
         ;;
 esac
-output=$(timeout 300 "$lua" "$here/ardour_session.lua" "$kind" "$name" "$work/session" "$param" "$value" 2>&1) || true
-printf '%s\n' "$output" | grep -v '^MIDI Clock\|^MTC in' | tail -20
-printf '%s\n' "$output" | grep -qx 'PASS'
+# This host build now and then crashes while it creates the track ("Port already exists"),
+# before the script reaches a verdict; such a run is repeated, up to three times in all. A run
+# that reports FAIL is never repeated.
+for attempt in 1 2 3; do
+    rm -rf "$work/session"
+    output=$(timeout 300 "$lua" "$here/ardour_session.lua" "$kind" "$name" "$work/session" "$param" "$value" 2>&1) || true
+    printf '%s\n' "$output" | grep -v '^MIDI Clock\|^MTC in' | tail -20
+    if printf '%s\n' "$output" | grep -qx 'PASS'; then exit 0; fi
+    if printf '%s\n' "$output" | grep -q '^FAIL'; then exit 1; fi
+    echo "attempt $attempt: the host stopped without a verdict"
+done
+exit 1

@@ -43,35 +43,31 @@ void fill_parameter_info(const Param& param, vst3abi::ParameterInfo& info) {
     if (param.kind() == ParamKind::choice) info.flags |= vst3abi::kParamIsList;
 }
 
+// A VST3 normalized value is the shared host value divided by the step count, so both
+// directions go through the host value rules: whole steps for the stepped parameters.
 double exact_normalized(const Param& param) {
-    if (!param.stepped()) return static_cast<double>(param.normalized());
-    return (static_cast<double>(param.plain_int()) - static_cast<double>(param.min())) /
-           steps_of(param);
+    return host::host_value(param) / steps_of(param);
 }
 
 std::optional<double> plain_of_normalized(const Param& param, double normalized) {
     if (std::isnan(normalized)) return std::nullopt;
-    const double n = clamp01(normalized);
-    if (!param.stepped()) return static_cast<double>(param.to_plain(static_cast<float>(n)));
-    return static_cast<double>(param.min()) + std::round(n * steps_of(param));
+    const auto plain = host::plain_from_host(param, clamp01(normalized) * steps_of(param));
+    if (!plain) return std::nullopt;
+    return static_cast<double>(*plain);
 }
 
 std::optional<double> normalized_of_plain(const Param& param, double plain) {
     if (std::isnan(plain)) return std::nullopt;
     const double low = static_cast<double>(param.min());
     const double high = static_cast<double>(param.max());
-    const double p = plain < low ? low : (plain > high ? high : plain);
-    if (!param.stepped()) return static_cast<double>(param.to_normalized(static_cast<float>(p)));
-    return (std::round(p) - low) / steps_of(param);
+    double p = plain < low ? low : (plain > high ? high : plain);
+    if (param.stepped()) p = std::round(p);
+    return host::host_value_of_plain(param, static_cast<float>(p)) / steps_of(param);
 }
 
 void set_from_normalized(Param& param, double normalized) {
     if (std::isnan(normalized)) return;
-    if (param.stepped()) {
-        param.set_plain(static_cast<float>(*plain_of_normalized(param, normalized)));
-    } else {
-        param.set_normalized(static_cast<float>(clamp01(normalized)));
-    }
+    host::set_from_host(param, clamp01(normalized) * steps_of(param));
 }
 
 }  // namespace daxen::vst3

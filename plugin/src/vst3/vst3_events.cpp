@@ -22,7 +22,27 @@ NoteEvent note(NoteEventKind kind, uint32_t timing, int16_t channel, int16_t key
     return event;
 }
 
+bool read_note(const void* source, std::size_t index, NoteEvent& out) noexcept {
+    const auto& notes = *static_cast<const NoteSource*>(source);
+    vst3abi::Event event{};
+    if (notes.list->vtbl->list.get_event(notes.list, static_cast<int32_t>(index), &event) !=
+        vst3abi::kResultOk) {
+        return false;
+    }
+    const auto note = note_event_of(event, notes.frames);
+    if (!note) return false;
+    out = *note;
+    return true;
+}
+
 }  // namespace
+
+NoteEvents note_events_of(const NoteSource& source) {
+    if (source.list == nullptr || source.list->vtbl == nullptr) return {};
+    const int32_t count = source.list->vtbl->list.get_event_count(source.list);
+    if (count <= 0) return {};
+    return NoteEvents(&read_note, &source, static_cast<std::size_t>(count));
+}
 
 std::optional<NoteEvent> note_event_of(const vst3abi::Event& event, uint32_t frames) {
     const uint32_t timing = timing_of(event.sample_offset, frames);

@@ -108,6 +108,8 @@ Vst3Plugin::Vst3Plugin()
       controller_face_{&kControllerVtbl, this},
       requirements_face_{&kRequirementsVtbl, this},
       plugin_(beat_builder()) {
+    plugin_.set_log(
+        LogSink{[](void*, const char* line) noexcept { host::log_line(line); }, nullptr});
     bus_active_.fill(true);
     instance_created();
 }
@@ -176,20 +178,19 @@ tresult Vst3Plugin::set_active(bool state) {
     spare_right_.assign(frames, 0.0f);
     spare_channels_ = {spare_left_.data(), spare_right_.data()};
     active_rate_ = setup_.sample_rate;
-    {
-        std::lock_guard lock(render_lock_);
-        plugin_.activate(active_rate_);
-    }
+    offline_setup_ = setup_.process_mode == kOffline;
+    plugin_.set_offline(offline_setup_);
+    plugin_.activate(active_rate_);
     active_.store(true, std::memory_order_release);
     return kResultOk;
 }
 
 // Starting to process rewinds playback. Hosts call this on the audio thread or on a host
-// thread; the lock keeps it apart from a state load restarting playback.
+// thread, never while process runs; a state load only asks for its restart, so the two never
+// write the same fields.
 tresult Vst3Plugin::set_processing(bool state) {
     if (!state) return kResultOk;
     if (!active()) return kNotInitialized;
-    std::lock_guard lock(render_lock_);
     plugin_.reset();
     return kResultOk;
 }
@@ -251,13 +252,6 @@ tresult Vst3Plugin::process(ProcessData& data) {
     // The stem outputs start silent; the render loop writes only while a beat sounds.
     for (std::int32_t k = 1; k < outputs; ++k) clear(data.outputs[k], frames);
 
-    std::unique_lock lock(render_lock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // A state load is restarting playback: this one block stays silent.
-        if (outputs > 0) clear(data.outputs[0], frames);
-        return kResultOk;
-    }
-
     AudioBus mix;
     if (!main_output(data, frames, mix)) return kInvalidArgument;
     std::array<AudioBus, kBeatStemCount> stems{};
@@ -266,23 +260,15 @@ tresult Vst3Plugin::process(ProcessData& data) {
     }
 
     apply_param_changes(data.input_parameter_changes);
+    // An offline block waits for the beat it asks for; the mode comes with the setup, and some
+    // hosts say it per block.
+    plugin_.set_offline(offline_setup_ || data.process_mode == kOffline);
 
     daxen::ProcessContext context;
     context.transport = transport_of(data.process_context, static_cast<float>(active_rate_));
     context.poster = plugin_.poster();
-    std::size_t count = 0;
-    for_each_event(data.input_events, [&](const Event& event) {
-        const auto note = note_event_of(event, frames);
-        if (!note) return;
-        if (count == notes_.size()) {
-            // More notes than fit: the render loop counts them in a zero-length call first.
-            context.notes = std::span<const NoteEvent>(notes_.data(), count);
-            plugin_.process(mix, stems, 0, context);
-            count = 0;
-        }
-        notes_[count++] = *note;
-    });
-    context.notes = std::span<const NoteEvent>(notes_.data(), count);
+    const NoteSource notes{data.input_events, frames};
+    context.notes = note_events_of(notes);
     plugin_.process(mix, stems, frames, context);
 
     has_processed_.store(true, std::memory_order_release);
@@ -320,17 +306,11 @@ tresult Vst3Plugin::load_state(IBStream* stream, bool restart) {
         if (count < loaded.size()) loaded[count++] = value.index;
     }
     if (restart) {
-        if (active()) restart_after_load({loaded.data(), count});
+        // The audio thread restarts playback from the loaded values at its next block.
+        if (active()) plugin_.request_restart({loaded.data(), count});
         notify_values_changed();
     }
     return kResultOk;
-}
-
-void Vst3Plugin::restart_after_load(std::span<const std::size_t> loaded) {
-    std::lock_guard lock(render_lock_);
-    for (const std::size_t index : loaded) params().at(index).jump_smoother();
-    plugin_.initialize(active_rate_);
-    plugin_.reset();
 }
 
 // The host shows the values it reads from the controller; after a load it must read again.

@@ -28,9 +28,10 @@ struct Face {
 
 // Threads, as hosts drive them: creation, initialize, bus and setup calls, activation, the
 // controller and state on host threads; process (and often set_processing) on the audio
-// thread. A state load may come from another thread while processing. The parameters are
-// atomics; `render_lock_` is the only lock process touches, and only by trying it. The
-// reference count is atomic; the object deletes itself when it reaches 0.
+// thread. A state load may come from another thread while processing: it sets the atomic
+// parameters and asks the plug-in object for a restart, which the audio thread performs.
+// process takes no lock. The reference count is atomic; the object deletes itself when it
+// reaches 0.
 class Vst3Plugin {
   public:
     Vst3Plugin();
@@ -71,10 +72,7 @@ class Vst3Plugin {
     BeatParams& params() { return *plugin_.parameters(); }
 
   private:
-    static constexpr std::size_t kNoteCapacity = 512;
-
     void apply_param_changes(vst3abi::IParameterChanges* changes);
-    void restart_after_load(std::span<const std::size_t> loaded);
     void notify_values_changed();
     bool main_output(const vst3abi::ProcessData& data, std::uint32_t frames, AudioBus& mix);
 
@@ -90,6 +88,7 @@ class Vst3Plugin {
     vst3abi::ProcessSetup setup_{vst3abi::kRealtime, vst3abi::kSample32, 1024, 44100.0};
     double active_rate_ = 44100.0;
     std::array<bool, 6> bus_active_{};  // outputs 0..4, then the event input
+    bool offline_setup_ = false;        // the host set up offline processing
     std::vector<float> spare_left_;
     std::vector<float> spare_right_;
     std::array<float*, 2> spare_channels_{};
@@ -100,10 +99,7 @@ class Vst3Plugin {
     vst3abi::IComponentHandler* handler_ = nullptr;
 
     // Audio thread.
-    std::array<NoteEvent, kNoteCapacity> notes_{};
     std::atomic<bool> has_processed_{false};
-
-    std::mutex render_lock_;
 };
 
 // Matches a 16-byte id passed by a host against a known one; false for null.
