@@ -22,6 +22,9 @@ inline constexpr char kName[] = "Daxen-Ku";
 inline constexpr char kVendor[] = "Orvatek";
 inline constexpr char kVersion[] = "0.1.0";
 inline constexpr char kClapId[] = "com." DAXEN_MAKER_DOMAIN ".daxen-ku";
+// The LV2 plug-in URI, under the web domain that the reverse-DNS CLAP id names. Hosts store it
+// in their sessions; its port groups and state key hang off it as fragments.
+inline constexpr char kLv2Uri[] = "https://" DAXEN_MAKER_DOMAIN ".com/plugins/daxen-ku";
 inline constexpr char kDescription[] = "One button, one beat";
 inline constexpr char kProductUrl[] = DAXEN_PRODUCT_URL;
 inline constexpr char kManualUrl[] = DAXEN_PRODUCT_URL;

@@ -1,0 +1,195 @@
+// One LV2 plug-in instance: ports, activation, run and the state document over the plug-in
+// object.
+#include "lv2/lv2_plugin.hpp"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/log.hpp"
+#include "host/midi_notes.hpp"
+#include "lv2/module.hpp"
+#include "state/state_document.hpp"
+
+#if DAXEN_LV2_WITH_ENGINE
+#include "engine_build.hpp"
+#endif
+
+namespace daxen::lv2 {
+namespace {
+
+BuildFunction beat_builder() {
+#if DAXEN_LV2_WITH_ENGINE
+    return engine_build;
+#else
+    return {};
+#endif
+}
+
+void fill_zero(float* channel, std::uint32_t frames) {
+    if (channel != nullptr) std::fill_n(channel, frames, 0.0f);
+}
+
+}  // namespace
+
+Lv2Plugin::Lv2Plugin(const HostFeatures& host) : host_(host), plugin_(beat_builder()) {
+    seen_.fill(std::numeric_limits<float>::quiet_NaN());
+    instance_created();
+}
+
+Lv2Plugin::~Lv2Plugin() {
+    instance_destroyed();
+}
+
+void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
+    if (port == kEventsPort) {
+        events_ = static_cast<const LV2_Atom_Sequence*>(data);
+    } else if (port >= kFirstAudioPort && port < kFirstControlPort) {
+        audio_[port - kFirstAudioPort] = static_cast<float*>(data);
+    } else if (port >= kFirstControlPort && port < kFreeWheelPort) {
+        controls_[port - kFirstControlPort] = static_cast<const float*>(data);
+    } else if (port == kFreeWheelPort) {
+        free_wheel_ = static_cast<const float*>(data);
+    }
+}
+
+void Lv2Plugin::activate() {
+    plugin_.activate(host_.sample_rate);
+    plugin_.reset();
+    clock_.clear();
+    seen_.fill(std::numeric_limits<float>::quiet_NaN());
+    jump_smoothers_ = true;
+    active_.store(true, std::memory_order_release);
+}
+
+std::string Lv2Plugin::save_document() const {
+    return state::write_state_document(*plugin_.parameters());
+}
+
+bool Lv2Plugin::restore_document(std::string_view document) {
+    BeatParams& params = *plugin_.parameters();
+    std::string why;
+    const auto values = state::read_state_document(document, params, &why);
+    if (!values) {
+        log_to_host(host_, "state not restored: " + why);
+        return false;
+    }
+    std::array<std::size_t, kParamCount> loaded{};
+    std::size_t count = 0;
+    for (const auto& value : *values) {
+        params.at(value.index).set_plain(value.plain);
+        if (count < loaded.size()) loaded[count++] = value.index;
+    }
+    if (active_.load(std::memory_order_acquire)) {
+        // Playback restarts from the restored settings, and the restored key is built.
+        std::lock_guard lock(render_lock_);
+        for (std::size_t i = 0; i < count; ++i) params.at(loaded[i]).jump_smoother();
+        plugin_.initialize(host_.sample_rate);
+        plugin_.reset();
+    }
+    return true;
+}
+
+// A control value that differs from the one applied last is a change the host made; an
+// unchanged one leaves the parameter alone, so a restored state is not overwritten by ports
+// the host has not touched since.
+void Lv2Plugin::read_controls() {
+    BeatParams& params = *plugin_.parameters();
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        if (controls_[i] == nullptr) continue;
+        const float value = *controls_[i];
+        if (!std::isfinite(value) || value == seen_[i]) continue;
+        seen_[i] = value;
+        params.at(i).set_plain(value);
+    }
+    if (jump_smoothers_) {
+        params.jump_smoothers();
+        jump_smoothers_ = false;
+    }
+}
+
+void Lv2Plugin::clear_outputs(std::uint32_t frames) {
+    for (float* channel : audio_) fill_zero(channel, frames);
+}
+
+void Lv2Plugin::render(std::uint32_t start, std::uint32_t frames) {
+    std::array<float*, 2> mix{audio_[0] + start, audio_[1] + start};
+    std::array<std::array<float*, 2>, kBeatStemCount> stem_channels{};
+    std::array<AudioBus, kBeatStemCount> stems{};
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) {
+        float* left = audio_[2 * (k + 1)];
+        float* right = audio_[2 * (k + 1) + 1];
+        if (left == nullptr || right == nullptr) continue;
+        stem_channels[k] = {left + start, right + start};
+        stems[k] = AudioBus{stem_channels[k].data(), 2};
+    }
+    ProcessContext context;
+    context.transport = clock_.transport(plugin_.rate());
+    context.poster = plugin_.poster();
+    context.notes = std::span<const NoteEvent>(notes_.data(), note_count_);
+    plugin_.process(AudioBus{mix.data(), 2}, stems, frames, context);
+    note_count_ = 0;
+    clock_.advance(frames, host_.sample_rate);
+}
+
+// Walks the block's events in time order. MIDI notes are gathered; a time position ends the
+// stretch before it, so the loop follows the host's position from that very frame.
+void Lv2Plugin::read_events(std::uint32_t frames) {
+    std::uint32_t start = 0;
+    const Urids& u = host_.urids;
+    if (events_ != nullptr && events_->atom.type == u.atom_sequence) {
+        LV2_ATOM_SEQUENCE_FOREACH(events_, event) {
+            const std::int64_t time = event->time.frames;
+            const std::uint32_t at =
+                time <= start ? start
+                              : static_cast<std::uint32_t>(std::min<std::int64_t>(time, frames));
+            const LV2_Atom& body = event->body;
+            if (body.type == u.midi_event) {
+                if (body.size < 3) continue;
+                const auto* bytes = static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&body));
+                const std::uint8_t data[3] = {bytes[0], bytes[1], bytes[2]};
+                const auto note = host::decode_midi_note(data, at - start);
+                if (!note) continue;
+                if (note_count_ == notes_.size()) render(start, 0);
+                notes_[note_count_++] = *note;
+            } else if ((body.type == u.atom_object || body.type == u.atom_blank) &&
+                       body.size >= sizeof(LV2_Atom_Object_Body)) {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&body);
+                if (object->body.otype != u.time_position) continue;
+                if (at > start) {
+                    render(start, at - start);
+                    start = at;
+                }
+                clock_.update(object->body,
+                              body.size - static_cast<std::uint32_t>(sizeof(LV2_Atom_Object_Body)),
+                              u);
+            }
+        }
+    }
+    render(start, frames - start);
+}
+
+void Lv2Plugin::run(std::uint32_t frames) {
+    // The stem outputs start silent; the render loop writes them only while a beat sounds.
+    for (std::size_t channel = 2; channel < audio_.size(); ++channel) {
+        fill_zero(audio_[channel], frames);
+    }
+    if (!active_.load(std::memory_order_acquire) || audio_[0] == nullptr || audio_[1] == nullptr) {
+        clear_outputs(frames);
+        return;
+    }
+    std::unique_lock lock(render_lock_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // A state restore is restarting playback: this one block stays silent.
+        clear_outputs(frames);
+        return;
+    }
+    read_controls();
+    note_count_ = 0;
+    read_events(frames);
+}
+
+}  // namespace daxen::lv2
