@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "host/log.hpp"
 #include "host/midi_notes.hpp"
@@ -36,7 +35,10 @@ void fill_zero(float* channel, std::uint32_t frames) {
 }  // namespace
 
 Lv2Plugin::Lv2Plugin(const HostFeatures& host) : host_(host), plugin_(beat_builder()) {
-    seen_.fill(std::numeric_limits<float>::quiet_NaN());
+    // Ports start at the defaults the description gives them.
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        seen_[i] = plugin_.parameters()->at(i).default_plain();
+    }
     instance_created();
 }
 
@@ -60,7 +62,6 @@ void Lv2Plugin::activate() {
     plugin_.activate(host_.sample_rate);
     plugin_.reset();
     clock_.clear();
-    seen_.fill(std::numeric_limits<float>::quiet_NaN());
     jump_smoothers_ = true;
     active_.store(true, std::memory_order_release);
 }
@@ -93,9 +94,9 @@ bool Lv2Plugin::restore_document(std::string_view document) {
     return true;
 }
 
-// A control value that differs from the one applied last is a change the host made; an
-// unchanged one leaves the parameter alone, so a restored state is not overwritten by ports
-// the host has not touched since.
+// A control value that differs from the one applied last (the port's default before any) is a
+// change the host made; an unchanged one leaves the parameter alone, so a restored state is not
+// overwritten by ports the host has not touched since.
 void Lv2Plugin::read_controls() {
     BeatParams& params = *plugin_.parameters();
     for (std::size_t i = 0; i < kParamCount; ++i) {

@@ -68,7 +68,7 @@ class Lv2Plugin {
     std::atomic<bool> active_{false};
 
     // Audio thread (and activate, which resets them).
-    std::array<float, kParamCount> seen_{};  // control values applied last; NaN before any
+    std::array<float, kParamCount> seen_{};  // control values applied last
     bool jump_smoothers_ = false;            // the first run after activation: no gain ramps
     HostClock clock_;
     std::array<NoteEvent, kNoteCapacity> notes_{};
