@@ -8,7 +8,7 @@
 
 #include "lv2_host.hpp"
 
-namespace daxen::testing {
+namespace daxen::lv2test {
 namespace {
 
 constexpr char kStateKey[] = DAXEN_LV2_URI "#state";
@@ -167,4 +167,4 @@ TEST(Lv2Instance, StateSurvivesLilvsTurtleRoundTrip) {
 }
 
 }  // namespace
-}  // namespace daxen::testing
+}  // namespace daxen::lv2test

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace daxen::testing {
+namespace daxen::lv2test {
 
 UridMap::UridMap() {
     map_.handle = this;
@@ -132,9 +132,9 @@ void Instance::midi(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2)
     lv2_atom_forge_write(&forge_, bytes, 3);
 }
 
-void Instance::position(int64_t frame, float speed, float tempo) {
+void Instance::position(int64_t frame, float speed, float tempo, int64_t time) {
     UridMap& u = world_.urids();
-    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_frame_time(&forge_, time);
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object(&forge_, &object, 0, u.map(LV2_TIME__Position));
     lv2_atom_forge_key(&forge_, u.map(LV2_TIME__frame));
@@ -219,4 +219,4 @@ int Instance::log_vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, v
     return result;
 }
 
-}  // namespace daxen::testing
+}  // namespace daxen::lv2test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace daxen::testing {
+namespace daxen::lv2test {
 
 inline constexpr char kPluginUri[] = DAXEN_LV2_URI;
 
@@ -105,8 +105,8 @@ class Instance {
     // Events for the next run: call begin_events, then add in time order, then run.
     void begin_events();
     void midi(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2);
-    // A time:Position with a frame position, speed and tempo.
-    void position(int64_t frame, float speed, float tempo);
+    // A time:Position at event time `time` with a host frame position, speed and tempo.
+    void position(int64_t frame, float speed, float tempo, int64_t time = 0);
     void run(uint32_t frames);
 
     float& control(uint32_t index) { return controls_[index]; }
@@ -157,4 +157,4 @@ class Instance {
     StoredState* saving_ = nullptr;
 };
 
-}  // namespace daxen::testing
+}  // namespace daxen::lv2test
