@@ -152,9 +152,18 @@ void Lv2Plugin::read_events(std::uint32_t frames) {
                 if (body.size < 3) continue;
                 const auto* bytes = static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&body));
                 const std::uint8_t data[3] = {bytes[0], bytes[1], bytes[2]};
-                const auto note = host::decode_midi_note(data, at - start);
+                auto note = host::decode_midi_note(data, 0);
                 if (!note) continue;
-                if (note_count_ == notes_.size()) render(start, 0);
+                // A note sounds within the block: one stamped at its end takes its last frame.
+                const std::uint32_t note_at =
+                    std::max(start, std::min(at, frames == 0 ? 0 : frames - 1));
+                if (note_count_ == notes_.size()) {
+                    // More notes than fit: the stretch ends at this one, so each keeps its
+                    // frame (or, all at one frame, the earlier ones go in a zero-length call).
+                    render(start, note_at - start);
+                    start = note_at;
+                }
+                note->timing = note_at - start;
                 notes_[note_count_++] = *note;
             } else if ((body.type == u.atom_object || body.type == u.atom_blank) &&
                        body.size >= sizeof(LV2_Atom_Object_Body)) {
