@@ -143,5 +143,64 @@ TEST(Lv2Playback, AHostJumpInsideABlockTakesEffectAtItsFrame) {
     }
 }
 
+// Without a transport, MIDI notes gate the loop in both formats alike: the same note-ons and
+// note-offs at the same frames give the same samples, and control changes are ignored.
+TEST(Lv2Playback, MidiNotesGateTheLoopAsInTheClapPlugin) {
+    LoadedBundle bundle;
+    testing::Instance clap(bundle);
+    ASSERT_TRUE(clap.load_document(kDocument));
+    ASSERT_TRUE(clap.activate(kRate, kBlock));
+    Outputs clap_out(kBlock);
+    World world;
+    Instance lv2(world, kRate, {}, kBlock);
+    set_key(lv2);
+    lv2.activate();
+
+    // Each holds a note until its beat sounds, then lets go; both are then silent at rest.
+    bool first = true;
+    ASSERT_TRUE(until_sounding([&] {
+        testing::EventList events;
+        if (first) events.midi(0, 0x90, 36, 100);
+        first = false;
+        clap.process(clap_out, kBlock, &events);
+        return clap_out.at(0, 0, kBlock - 1) != 0.0f;
+    }));
+    first = true;
+    ASSERT_TRUE(until_sounding([&] {
+        lv2.begin_events();
+        if (first) lv2.midi(0, 0x90, 36, 100);
+        first = false;
+        lv2.run(kBlock);
+        return lv2.audio(0)[kBlock - 1] != 0.0f;
+    }));
+
+    struct Midi {
+        int block;
+        uint32_t frame;
+        uint8_t status, data1, data2;
+    };
+    const Midi script[] = {
+        {0, 0, 0x80, 36, 0},   {3, 100, 0xB0, 123, 0},  {3, 100, 0x90, 40, 90},
+        {5, 7, 0x90, 41, 90},  {6, 300, 0x80, 40, 0},   {7, 0, 0x99, 41, 0},
+        {9, 511, 0x90, 36, 1}, {12, 200, 0x80, 36, 64},
+    };
+    int sounding = 0;
+    for (int block = 0; block < 16; ++block) {
+        testing::EventList events;
+        lv2.begin_events();
+        for (const Midi& m : script) {
+            if (m.block != block) continue;
+            events.midi(m.frame, m.status, m.data1, m.data2);
+            lv2.midi(m.frame, m.status, m.data1, m.data2);
+        }
+        clap.process(clap_out, kBlock, &events);
+        lv2.run(kBlock);
+        expect_same_block(clap_out, lv2, block);
+        if (!mix_silent(lv2.audio(0), lv2.audio(1), kBlock)) ++sounding;
+    }
+    EXPECT_GE(sounding, 8);
+    EXPECT_LE(sounding, 14);
+}
+
 }  // namespace
 }  // namespace daxen::lv2test
