@@ -2,6 +2,7 @@
 // the port layout and the parameters. Usage: describe_bundle <bundle folder> <library file>
 #include <charconv>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,13 @@ constexpr char kPrefixes[] =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
 
+// Texts joined into one string.
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const std::string_view part : parts) out.append(part);
+    return out;
+}
+
 // A Turtle string literal.
 std::string literal(std::string_view text) {
     std::string out = "\"";
@@ -47,9 +55,8 @@ std::string literal(std::string_view text) {
 }
 
 std::string uri(std::string_view fragment = {}) {
-    std::string out = "<" + std::string(identity::kLv2Uri);
-    if (!fragment.empty()) out += "#" + std::string(fragment);
-    return out + ">";
+    return fragment.empty() ? join({"<", identity::kLv2Uri, ">"})
+                            : join({"<", identity::kLv2Uri, "#", fragment, ">"});
 }
 
 // A decimal Turtle number that reads back as the same f32 ("1.9952624", "0.0").
@@ -76,8 +83,7 @@ void write_groups(std::ostream& out) {
         out << uri(lv2::kOutputSymbols[pair]) << "\n"
             << "    a pg:OutputGroup , pg:StereoGroup ;\n"
             << "    lv2:name " << literal(identity::kOutputNames[pair]) << " ;\n"
-            << "    lv2:symbol " << literal(std::string(lv2::kOutputSymbols[pair]) + "_out")
-            << " .\n\n";
+            << "    lv2:symbol " << literal(join({lv2::kOutputSymbols[pair], "_out"})) << " .\n\n";
     }
 }
 
@@ -90,12 +96,9 @@ void write_audio_ports(std::ostream& out) {
                 << "        a lv2:OutputPort , lv2:AudioPort ;\n"
                 << "        lv2:index " << lv2::audio_port(pair, c) << " ;\n"
                 << "        lv2:symbol "
-                << literal(std::string(lv2::kOutputSymbols[pair]) + "_" + std::string(kSides[c]))
-                << " ;\n"
+                << literal(join({lv2::kOutputSymbols[pair], "_", kSides[c]})) << " ;\n"
                 << "        lv2:name "
-                << literal(std::string(identity::kOutputNames[pair]) + " " +
-                           std::string(kSideNames[c]))
-                << " ;\n"
+                << literal(join({identity::kOutputNames[pair], " ", kSideNames[c]})) << " ;\n"
                 << "        pg:group " << uri(lv2::kOutputSymbols[pair]) << " ;\n"
                 << "        lv2:designation pg:" << kSides[c];
             // A host may leave the stems unconnected; the mix is always needed.
@@ -217,8 +220,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = argv[1];
-    if (!write_file(folder + "/manifest.ttl", manifest(argv[2])) ||
-        !write_file(folder + "/" + identity::kName + ".ttl", plugin_description(minor, micro))) {
+    if (!write_file(join({folder, "/manifest.ttl"}), manifest(argv[2])) ||
+        !write_file(join({folder, "/", identity::kName, ".ttl"}),
+                    plugin_description(minor, micro))) {
         std::cerr << "describe_bundle: cannot write into " << folder << "\n";
         return 1;
     }
