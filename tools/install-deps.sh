@@ -9,6 +9,7 @@ packages=(
   libsndfile1-dev nlohmann-json3-dev
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth
   qtractor ardour
+  lv2-dev liblilv-dev lilv-utils sordi
 )
 
 missing=()

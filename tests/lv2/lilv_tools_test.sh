@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the bundle into a scratch folder the way `cmake --install` does, then checks what
-# Debian's lilv tools (lv2ls, lv2info) read from it: the URI, name, ports, groups and ranges.
+# Installs the bundle into a scratch folder the way `cmake --install` does, validates its Turtle
+# files against the installed LV2 specifications (lv2_validate), then checks what Debian's lilv
+# tools (lv2ls, lv2info) read from it: the URI, name, ports, groups and ranges.
 # Usage: lilv_tools_test.sh <build folder> <plug-in URI> <install folder>
 set -eu
 build=$1
@@ -12,6 +13,13 @@ trap 'rm -rf "$scratch"' EXIT
 DESTDIR=$scratch cmake --install "$build" --component lv2 >/dev/null
 bundle_parent=$scratch$install_dir
 [ -f "$bundle_parent/Daxen-Ku.lv2/manifest.ttl" ] || { echo "no bundle installed"; exit 1; }
+
+validation=$(lv2_validate "$bundle_parent"/Daxen-Ku.lv2/*.ttl 2>&1) || true
+if ! printf '%s\n' "$validation" | grep -q '^Found 0 errors'; then
+    printf '%s\n' "$validation"
+    echo "the bundle's description does not validate"
+    exit 1
+fi
 
 export LV2_PATH="$bundle_parent:/usr/lib/lv2"
 listed=$(lv2ls)

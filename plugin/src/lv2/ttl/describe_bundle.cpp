@@ -157,7 +157,7 @@ std::string plugin_description(int minor, int micro) {
     out << kPrefixes << "\n";
     write_groups(out);
     out << uri() << "\n"
-        << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
+        << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
         << "    doap:name " << literal(identity::kName) << " ;\n"
         << "    rdfs:comment " << literal(identity::kDescription) << " ;\n"
         << "    doap:homepage <" << identity::kProductUrl << "> ;\n"
