@@ -18,9 +18,11 @@ namespace daxen::lv2 {
 struct HostFeatures {
     const LV2_URID_Map* map = nullptr;
     const LV2_Log_Log* log = nullptr;
-    Urids urids;                             // mapped when map is present
-    double sample_rate = 0.0;                // the options' rate, else the one instantiate got
-    std::optional<std::uint32_t> max_block;  // from the options, when the host gives it
+    Urids urids;               // mapped when map is present
+    double sample_rate = 0.0;  // the options' rate, else the one instantiate got
+    // From the options, when the host gives it. Kept for diagnostics: the plug-in needs no
+    // storage sized by the block, as LV2 hosts connect the mix outputs for every run.
+    std::optional<std::uint32_t> max_block;
 };
 
 // Reads the feature list and the options in it; `sample_rate` is the rate instantiate got.
