@@ -3,12 +3,10 @@
 #include "lv2/lv2_plugin.hpp"
 
 #include <lv2/atom/util.h>
-#include <lv2/midi/midi.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/log.hpp"
 #include "host/midi_notes.hpp"
 #include "lv2/module.hpp"
 #include "state/state_document.hpp"
