@@ -202,5 +202,56 @@ TEST(Lv2Playback, MidiNotesGateTheLoopAsInTheClapPlugin) {
     EXPECT_LE(sounding, 14);
 }
 
+// A free-wheeling host renders faster than real time: the very first block already plays the
+// beat, equal to what the CLAP plug-in plays at that position once its beat has arrived.
+TEST(Lv2Playback, FreeWheelingOutputIsCompleteFromTheFirstSampleAndAfterARestore) {
+    LoadedBundle bundle;
+    testing::Instance clap(bundle);
+    ASSERT_TRUE(clap.load_document(kDocument));
+    ASSERT_TRUE(clap.activate(kRate, kBlock));
+    Outputs clap_out(kBlock);
+    int64_t clap_at = 0;
+    ASSERT_TRUE(until_sounding([&] {
+        const abi::EventTransport transport = testing::playing_transport(clap_at, kRate, kTempo);
+        clap.process(clap_out, kBlock, nullptr, &transport);
+        clap_at += kBlock;
+        return clap_out.at(0, 0, kBlock - 1) != 0.0f;
+    }));
+
+    World world;
+    Instance lv2(world, kRate, {}, kBlock);
+    set_key(lv2);
+    lv2.free_wheel() = 1.0f;
+    lv2.activate();
+    int64_t at = 3000017;
+    lv2.begin_events();
+    lv2.position(at, 1.0f, kTempo);
+    for (int block = 0; block < 4; ++block, at += kBlock) {
+        lv2.run(kBlock);
+        const abi::EventTransport transport = testing::playing_transport(at, kRate, kTempo);
+        clap.process(clap_out, kBlock, nullptr, &transport);
+        expect_same_block(clap_out, lv2, at);
+    }
+    EXPECT_NE(lv2.audio(0)[0], 0.0f);
+
+    // A state restored into a playing instance: the next block plays the restored key's beat,
+    // the ports the host left at their defaults notwithstanding.
+    Instance restored(world, kRate, {}, kBlock);
+    restored.free_wheel() = 1.0f;
+    restored.activate();
+    restored.begin_events();
+    restored.position(at, 1.0f, kTempo);
+    // Past the quarter second that has to pass between two requests.
+    for (int block = 0; block < 24; ++block, at += kBlock) restored.run(kBlock);
+    ASSERT_EQ(restored.restore(
+                  {{DAXEN_LV2_URI "#state", StoredValue{"http://lv2plug.in/ns/ext/atom#String",
+                                                        std::string(kDocument) + '\0'}}}),
+              LV2_STATE_SUCCESS);
+    restored.run(kBlock);
+    const abi::EventTransport transport = testing::playing_transport(at, kRate, kTempo);
+    clap.process(clap_out, kBlock, nullptr, &transport);
+    expect_same_block(clap_out, restored, at);
+}
+
 }  // namespace
 }  // namespace daxen::lv2test

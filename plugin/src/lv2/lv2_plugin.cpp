@@ -37,7 +37,12 @@ Lv2Plugin::Lv2Plugin(const HostFeatures& host) : host_(host), plugin_(beat_build
     for (std::size_t i = 0; i < kParamCount; ++i) {
         seen_[i] = plugin_.parameters()->at(i).default_plain();
     }
+    plugin_.set_log(LogSink{&Lv2Plugin::log_from_plugin, this});
     instance_created();
+}
+
+void Lv2Plugin::log_from_plugin(void* self, const char* line) noexcept {
+    log_to_host(static_cast<Lv2Plugin*>(self)->host_, line);
 }
 
 Lv2Plugin::~Lv2Plugin() {
@@ -82,13 +87,9 @@ bool Lv2Plugin::restore_document(std::string_view document) {
         params.at(value.index).set_plain(value.plain);
         if (count < loaded.size()) loaded[count++] = value.index;
     }
-    if (active_.load(std::memory_order_acquire)) {
-        // Playback restarts from the restored settings, and the restored key is built.
-        std::lock_guard lock(render_lock_);
-        for (std::size_t i = 0; i < count; ++i) params.at(loaded[i]).jump_smoother();
-        plugin_.initialize(host_.sample_rate);
-        plugin_.reset();
-    }
+    // Playback restarts from the restored settings at the next run, and the restored key is
+    // built.
+    if (active_.load(std::memory_order_acquire)) plugin_.request_restart({loaded.data(), count});
     return true;
 }
 
@@ -189,12 +190,8 @@ void Lv2Plugin::run(std::uint32_t frames) {
         clear_outputs(frames);
         return;
     }
-    std::unique_lock lock(render_lock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // A state restore is restarting playback: this one block stays silent.
-        clear_outputs(frames);
-        return;
-    }
+    // The host free-wheels when it renders faster than real time, as in a bounce.
+    plugin_.set_offline(free_wheel_ != nullptr && *free_wheel_ > 0.5f);
     read_controls();
     note_count_ = 0;
     read_events(frames);

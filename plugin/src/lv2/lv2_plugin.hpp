@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,8 +20,8 @@ namespace daxen::lv2 {
 
 // Threads, as LV2 hosts drive them: construction, activate, deactivate, state and destruction
 // on host threads, never at the same time as run; connect_port on either; run on the audio
-// thread. The only lock is `render_lock_`: run only ever tries it, and a state restore holds it
-// while it restarts playback.
+// thread. A state restore never touches the render loop's state: it asks the plug-in object to
+// restart at the next run, on the audio thread.
 class Lv2Plugin {
   public:
     explicit Lv2Plugin(const HostFeatures& host);
@@ -33,7 +32,8 @@ class Lv2Plugin {
     void connect_port(std::uint32_t port, void* data);
     void activate();
     void deactivate() { active_.store(false, std::memory_order_release); }
-    // One block. Never allocates, frees, waits or does I/O.
+    // One block. While the host free-wheels it waits for the beat it asks for (the plug-in
+    // object's offline rendering); otherwise it never allocates, frees, waits or does I/O.
     void run(std::uint32_t frames);
 
     // The saved document, written from the current parameter values.
@@ -54,6 +54,7 @@ class Lv2Plugin {
     // Renders output frames [start, start + frames) with the notes gathered so far.
     void render(std::uint32_t start, std::uint32_t frames);
     void clear_outputs(std::uint32_t frames);
+    static void log_from_plugin(void* self, const char* line) noexcept;
 
     HostFeatures host_;
     BeatPlugin plugin_;
@@ -73,8 +74,6 @@ class Lv2Plugin {
     HostClock clock_;
     std::array<NoteEvent, kNoteCapacity> notes_{};
     std::size_t note_count_ = 0;
-
-    std::mutex render_lock_;
 };
 
 }  // namespace daxen::lv2
