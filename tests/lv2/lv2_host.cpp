@@ -146,6 +146,20 @@ void Instance::position(int64_t frame, float speed, float tempo, int64_t time) {
     lv2_atom_forge_pop(&forge_, &object);
 }
 
+void Instance::position_in_beats(double beat, float speed, float tempo) {
+    UridMap& u = world_.urids();
+    lv2_atom_forge_frame_time(&forge_, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge_, &object, 0, u.map(LV2_TIME__Position));
+    lv2_atom_forge_key(&forge_, u.map(LV2_TIME__beat));
+    lv2_atom_forge_double(&forge_, beat);
+    lv2_atom_forge_key(&forge_, u.map(LV2_TIME__speed));
+    lv2_atom_forge_float(&forge_, speed);
+    lv2_atom_forge_key(&forge_, u.map(LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float(&forge_, tempo);
+    lv2_atom_forge_pop(&forge_, &object);
+}
+
 void Instance::run(uint32_t frames) {
     lv2_atom_forge_pop(&forge_, &sequence_frame_);
     lilv_instance_run(instance_, frames);

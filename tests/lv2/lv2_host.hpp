@@ -107,6 +107,8 @@ class Instance {
     void midi(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2);
     // A time:Position at event time `time` with a host frame position, speed and tempo.
     void position(int64_t frame, float speed, float tempo, int64_t time = 0);
+    // The same with the position in beats instead of frames.
+    void position_in_beats(double beat, float speed, float tempo);
     void run(uint32_t frames);
 
     float& control(uint32_t index) { return controls_[index]; }

@@ -2,6 +2,7 @@
 // samples on the mix and on every stem, with the transport playing and after a host jump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,16 @@ TEST(Lv2Playback, AHostJumpInsideABlockTakesEffectAtItsFrame) {
     for (uint32_t i = 0; i < kBlock; ++i) {
         ASSERT_EQ(lv2.audio(0)[i], i < 100 ? before[i] : after[i - 100]) << "sample " << i;
     }
+
+    // A host that gives its position in beats: beat 25 at 120 BPM is frame 551250, and the
+    // plug-in keeps counting in beats from there.
+    const std::vector<float> at_frame = block_at(551250);
+    const std::vector<float> next_frame = block_at(551250 + kBlock);
+    lv2.position_in_beats(25.0, 1.0f, kTempo);
+    lv2.run(kBlock);
+    EXPECT_TRUE(std::equal(at_frame.begin(), at_frame.end(), lv2.audio(0).begin()));
+    lv2.run(kBlock);
+    EXPECT_TRUE(std::equal(next_frame.begin(), next_frame.end(), lv2.audio(0).begin()));
 }
 
 // Without a transport, MIDI notes gate the loop in both formats alike: the same note-ons and
