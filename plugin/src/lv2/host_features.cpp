@@ -80,12 +80,13 @@ std::optional<std::string> unusable(const HostFeatures& host) {
     return std::nullopt;
 }
 
-void log_to_host(const HostFeatures& host, std::string_view message) noexcept {
+void log_to_host(const HostFeatures& host, std::string_view message, LogLevel level) noexcept {
     try {
         if (host.log != nullptr && host.log->printf != nullptr && host.map != nullptr) {
             const std::string line(message);
-            host.log->printf(host.log->handle, host.urids.log_error, "Daxen-Ku: %s\n",
-                             line.c_str());
+            const LV2_URID type =
+                level == LogLevel::error ? host.urids.log_error : host.urids.log_warning;
+            host.log->printf(host.log->handle, type, "Daxen-Ku: %s\n", line.c_str());
             return;
         }
         host::log_line(message);

@@ -32,8 +32,11 @@ HostFeatures read_host_features(const LV2_Feature* const* features, double sampl
 // finite or lies outside kMinSampleRate..kMaxSampleRate); nullopt when it can.
 std::optional<std::string> unusable(const HostFeatures& host);
 
+enum class LogLevel { error, warning };
+
 // One line to the host's log when it offers one (and the URID map its entries need), else to
-// the plug-in's own log. Not for the audio thread.
-void log_to_host(const HostFeatures& host, std::string_view message) noexcept;
+// the plug-in's own log. Not for the audio thread while it renders in real time.
+void log_to_host(const HostFeatures& host, std::string_view message,
+                 LogLevel level = LogLevel::error) noexcept;
 
 }  // namespace daxen::lv2

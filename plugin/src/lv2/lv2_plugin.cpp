@@ -42,7 +42,8 @@ Lv2Plugin::Lv2Plugin(const HostFeatures& host) : host_(host), plugin_(beat_build
 }
 
 void Lv2Plugin::log_from_plugin(void* self, const char* line) noexcept {
-    log_to_host(static_cast<Lv2Plugin*>(self)->host_, line);
+    // What the plug-in object reports, such as an offline wait that ran out.
+    log_to_host(static_cast<Lv2Plugin*>(self)->host_, line, LogLevel::warning);
 }
 
 Lv2Plugin::~Lv2Plugin() {
