@@ -2,109 +2,15 @@
 // host positions and control changes, with the real beat builds arriving meanwhile.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
 #include "lv2_host.hpp"
 
-// Every allocation and release made by a thread while its flag is set is counted. The global
-// allocation functions are replaced for the whole test binary (and so for the plug-in library
-// it loads) and forward to the C library.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-thread_local bool counting = false;
-std::atomic<long> counted{0};
-void note() {
-    if (counting) counted.fetch_add(1, std::memory_order_relaxed);
-}
-void* checked(void* p) {
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    note();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size) {
-    note();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size) {
-    note();
-    return __libc_realloc(p, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
-    note();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
-    note();
-    *out = __libc_memalign(alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-void free(void* p) {
-    if (p != nullptr) note();
-    __libc_free(p);
-}
-}
-
-void* operator new(std::size_t size) {
-    note();
-    return checked(__libc_malloc(size));
-}
-void* operator new[](std::size_t size) {
-    note();
-    return checked(__libc_malloc(size));
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    note();
-    return checked(__libc_memalign(static_cast<std::size_t>(a), size));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    note();
-    return checked(__libc_memalign(static_cast<std::size_t>(a), size));
-}
-void operator delete(void* p) noexcept {
-    if (p != nullptr) note();
-    __libc_free(p);
-}
-void operator delete[](void* p) noexcept {
-    if (p != nullptr) note();
-    __libc_free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete[](p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    operator delete[](p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    operator delete[](p);
-}
+// Counts allocations and releases of the thread that asks; the replaced allocation functions
+// serve the plug-in library the test loads as well.
+#include "counting_allocator.hpp"
 
 namespace daxen::lv2test {
 namespace {
@@ -123,9 +29,10 @@ TEST(Lv2AllocationFree, TheCounterSeesThePluginLibrary) {
         return LV2_STATE_SUCCESS;
     };
     const long before = counted;
-    counting = true;
-    state->save(lilv_instance_get_handle(instance.lilv()), store, nullptr, 0, nullptr);
-    counting = false;
+    {
+        const CountingScope scope;
+        state->save(lilv_instance_get_handle(instance.lilv()), store, nullptr, 0, nullptr);
+    }
     EXPECT_GT(counted - before, 0);
 }
 
@@ -151,9 +58,11 @@ TEST(Lv2AllocationFree, RunNeverAllocatesOrFrees) {
         if (runs % 31 == 0) instance.midi(3, 0xB0, 7, 1);
         instance.control(static_cast<uint32_t>(2 + runs % 4)) =
             0.125f * static_cast<float>(runs % 16);
-        counting = true;
-        instance.run(probe ? kBlock : static_cast<uint32_t>(runs % 5 == 0 ? 0 : 17 + runs % 230));
-        counting = false;
+        {
+            const CountingScope scope;
+            instance.run(probe ? kBlock
+                               : static_cast<uint32_t>(runs % 5 == 0 ? 0 : 17 + runs % 230));
+        }
         ++runs;
         if (probe) return std::vector<float>(instance.audio(0).begin(), instance.audio(0).end());
         if (runs % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
