@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs the bundle into a scratch folder the way `cmake --install` does, validates its Turtle
-# files against the installed LV2 specifications (lv2_validate), then checks what Debian's lilv
-# tools (lv2ls, lv2info) read from it: the URI, name, ports, groups and ranges.
+# Installs the bundle into a scratch folder the way `cmake --install` does, checks its Turtle
+# files with lv2_validate against the LV2 vocabularies in /usr/lib/lv2, then checks what
+# Debian's lilv tools (lv2ls, lv2info) read from it: the URI, name, ports, groups and ranges.
 # Usage: lilv_tools_test.sh <build folder> <plug-in URI> <install folder>
 set -eu
 build=$1
