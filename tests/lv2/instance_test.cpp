@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -43,19 +46,33 @@ TEST(Lv2Instance, InstantiatesOnlyWithAMapAndASupportedRate) {
         {"options rate too high", {true, true, 1e6f, 4096}, 44100.0, false, "1000000"},
         {"options rate not a number", {true, true, nan, 4096}, 44100.0, false, "nan"},
     };
+    // The plug-in's own log, opened when the library is first entered.
+    const std::string own_log = ::testing::TempDir() + "lv2_instance_log.txt";
+    std::remove(own_log.c_str());
+    ::setenv("DAXEN_KU_LOG", own_log.c_str(), 1);
     World world;
+    std::size_t own_lines = 0;
     for (const auto& c : cases) {
         Instance instance(world, c.rate, c.features);
         EXPECT_EQ(instance.created(), c.created) << c.what;
         if (c.created || !c.features.log || !c.features.map) {
             // Without a map the host's log cannot be used; the plug-in's own log gets the line.
             EXPECT_TRUE(instance.log().lines.empty()) << c.what;
+            if (!c.created) ++own_lines;
             continue;
         }
         ASSERT_EQ(instance.log().lines.size(), 1u) << c.what;
         EXPECT_NE(instance.log().lines[0].find(c.log_words), std::string::npos)
             << c.what << ": " << instance.log().lines[0];
     }
+    std::ifstream log(own_log);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("not instantiated") == std::string::npos) continue;
+        EXPECT_NE(line.find("URID map"), std::string::npos) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, own_lines);
 }
 
 TEST(Lv2Instance, SaveRestoreSaveIsIdentical) {
