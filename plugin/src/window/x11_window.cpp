@@ -3,6 +3,7 @@
 #include "window/x11_window.hpp"
 
 #include <cairo-xcb.h>
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -12,6 +13,21 @@
 namespace daxen::window {
 
 namespace {
+
+// The drawing and display libraries set up process-wide state when they are loaded (the pixel
+// library's code paths, the font configuration, the display library's locks), and some of them
+// cannot be unloaded cleanly. Once the plug-in has been loaded they stay for the rest of the
+// process, so a host that unloads and reloads the plug-in neither leaks that state each time
+// nor runs code of a library that is gone.
+struct KeepLibrariesResident {
+    KeepLibrariesResident() {
+        for (const char* name : {"libcairo.so.2", "libpixman-1.so.0", "libfontconfig.so.1",
+                                 "libfreetype.so.6", "libX11.so.6", "libxcb.so.1"}) {
+            dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+    }
+};
+const KeepLibrariesResident keep_libraries_resident;
 
 xcb_visualtype_t* visual_of(xcb_connection_t* c, xcb_visualid_t id) {
     for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(c)); screens.rem;
