@@ -49,10 +49,11 @@ class NoteEvents {
     using Reader = bool (*)(const void* source, std::size_t index, NoteEvent& out) noexcept;
 
     NoteEvents() = default;
+    // Implicit, so that a span or vector of events can be passed where the events are wanted.
     template <class List>
     requires std::is_convertible_v<const List&, std::span<const NoteEvent>> NoteEvents(
         const List& list)
-        : list_(list), count_(list_.size()) {}  // NOLINT: implicit
+        : list_(list), count_(list_.size()) {}
     NoteEvents(Reader reader, const void* source, std::size_t count)
         : reader_(reader), source_(source), count_(count) {}
 

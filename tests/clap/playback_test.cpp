@@ -258,21 +258,21 @@ bool set_offline(Instance& instance, bool offline) {
 }
 
 // An offline bounce, blocks processed as fast as possible with the transport running, equals
-// the offline build sample for sample from its first block: from the start of the song and
-// from a position inside the loop, across the loop's end.
+// the offline build sample for sample from its first block: from the start of the song, and
+// again after a reactivation from a position inside the loop, across the loop's end.
 TEST(ClapOffline, BounceEqualsTheOfflineBuildFromTheFirstSample) {
     LoadedBundle bundle;
     const Stems& stems = offline_beat(0, 1, 120.0f);
     const std::uint64_t frames = frames_of(stems);
+    TestHost host({});
+    Instance instance(bundle, host.host());
+    const auto* render = instance.extension<abi::PluginRender>("clap.render");
+    ASSERT_NE(render, nullptr);
+    EXPECT_FALSE(render->has_hard_realtime_requirement(instance.plugin()));
+    EXPECT_FALSE(render->set(instance.plugin(), 2));
+    ASSERT_TRUE(set_offline(instance, true));
     for (const std::int64_t start : {std::int64_t{0}, static_cast<std::int64_t>(frames) - 700}) {
         SCOPED_TRACE(start);
-        TestHost host({});
-        Instance instance(bundle, host.host());
-        const auto* render = instance.extension<abi::PluginRender>("clap.render");
-        ASSERT_NE(render, nullptr);
-        EXPECT_FALSE(render->has_hard_realtime_requirement(instance.plugin()));
-        EXPECT_FALSE(render->set(instance.plugin(), 2));
-        ASSERT_TRUE(set_offline(instance, true));
         ASSERT_TRUE(instance.activate(kRate, kBlock));
         Outputs outputs(kBlock);
         for (int block = 0; block < 6; ++block) {
@@ -281,8 +281,9 @@ TEST(ClapOffline, BounceEqualsTheOfflineBuildFromTheFirstSample) {
             instance.process(outputs, kBlock, nullptr, &transport);
             expect_loop_frames(outputs, stems, static_cast<std::uint64_t>(at) % frames, 0, kBlock);
         }
-        EXPECT_TRUE(host.record().logs.empty());
+        instance.deactivate();
     }
+    EXPECT_TRUE(host.record().logs.empty());
 }
 
 // Modulation changes what plays, never the stored value: the Drums level modulated by -1
