@@ -139,6 +139,8 @@ void ClapPlugin::log_from_plugin(void* self, const char* line) noexcept {
 
 void ClapPlugin::init() {
     services_.look_up_extensions();
+    // The guard could not check this call yet: the thread check is only known from here on.
+    services_.expect_thread(Thread::main, active(), "init");
 }
 
 bool ClapPlugin::set_render_mode(clapabi::RenderMode mode) {
