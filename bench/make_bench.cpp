@@ -12,10 +12,11 @@
 #include <new>
 #include <optional>
 
-#include "compose/arrangement.hpp"
-#include "compose/plan.hpp"
+#include "compose/composition.hpp"
 #include "compose/styles.hpp"
 #include "lib.hpp"
+#include "render/effects.hpp"
+#include "render/score_render.hpp"
 
 namespace {
 
@@ -91,26 +92,31 @@ void BM_MakePhases(benchmark::State& state) {
     const auto ms = [](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
-    double plan_ms = 0.0, compose_ms = 0.0, reverb_ms = 0.0, stems_ms = 0.0;
+    double compose_ms = 0.0, buffers_ms = 0.0, voices_ms = 0.0, reverb_ms = 0.0, stems_ms = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        daxen::PlannedBuild build = daxen::plan_beat(bank, sound, 1, std::nullopt, rate);
+        const daxen::ComposedBeat beat = daxen::compose_beat(bank, sound, 1, std::nullopt, rate);
+        const daxen::Score& score = beat.score;
         const auto t1 = Clock::now();
-        daxen::compose_bars(build.plan, build.mixer);
+        daxen::Mixer m(bank, score.frames, score.sample_rate);
         const auto t2 = Clock::now();
-        daxen::add_reverb_return(build.mixer, build.plan.style.id);
+        daxen::render_events(m, score.events);
         const auto t3 = Clock::now();
-        daxen::process_stems(build.mixer, build.plan.style.id, build.plan.style.stereo_width);
+        daxen::add_reverb_return(m, score.style_id);
         const auto t4 = Clock::now();
-        benchmark::DoNotOptimize(build.mixer.stems[0].data());
-        plan_ms += ms(t1 - t0);
-        compose_ms += ms(t2 - t1);
-        reverb_ms += ms(t3 - t2);
-        stems_ms += ms(t4 - t3);
+        daxen::process_stems(m, score.style_id, score.stereo_width, score.kick_frames);
+        const auto t5 = Clock::now();
+        benchmark::DoNotOptimize(m.stems[0].data());
+        compose_ms += ms(t1 - t0);
+        buffers_ms += ms(t2 - t1);
+        voices_ms += ms(t3 - t2);
+        reverb_ms += ms(t4 - t3);
+        stems_ms += ms(t5 - t4);
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["plan_ms"] = plan_ms / n;  // mostly zeroing the Mixer's buffers
     state.counters["compose_ms"] = compose_ms / n;
+    state.counters["buffers_ms"] = buffers_ms / n;  // allocating and zeroing the Mixer's buffers
+    state.counters["voices_ms"] = voices_ms / n;
     state.counters["reverb_ms"] = reverb_ms / n;
     state.counters["stems_ms"] = stems_ms / n;
 }

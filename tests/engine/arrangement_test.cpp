@@ -47,7 +47,7 @@ struct BarFixture : ::testing::Test {
 
 TEST_F(BarFixture, SectionsAndFills) {
     for (std::uint64_t bar = 0; bar < kBars; ++bar) {
-        const BarPlan b = plan_bar(build.plan, build.mixer, bar, kOpeningVoicing);
+        const BarPlan b = plan_bar(build.plan, build.writer, bar, kOpeningVoicing);
         EXPECT_EQ(b.intro, bar <= 3) << bar;
         EXPECT_EQ(b.verse, bar >= 4 && bar <= 11) << bar;
         EXPECT_EQ(b.hook, bar >= 12 && bar <= 19) << bar;
@@ -65,12 +65,12 @@ TEST_F(BarFixture, ChordsMoveEveryBarOrEveryTwoWithSlowHarmony) {
     const std::size_t slow[] = {4, 4, 3, 3, 0, 0, 1, 1, 4, 4};
     for (std::uint64_t bar = 0; bar < 5; ++bar) {
         plan.slow_harmony = false;
-        EXPECT_EQ(plan_bar(plan, build.mixer, bar, kOpeningVoicing).chord.name,
+        EXPECT_EQ(plan_bar(plan, build.writer, bar, kOpeningVoicing).chord.name,
                   chords[fast[bar]].name);
     }
     for (std::uint64_t bar = 0; bar < 10; ++bar) {
         plan.slow_harmony = true;
-        EXPECT_EQ(plan_bar(plan, build.mixer, bar, kOpeningVoicing).chord.name,
+        EXPECT_EQ(plan_bar(plan, build.writer, bar, kOpeningVoicing).chord.name,
                   chords[slow[bar]].name);
     }
 }
@@ -88,14 +88,14 @@ TEST_F(BarFixture, BassNoteStaysAtOrBelow38) {
     for (const Case& c : cases) {
         plan.progression = {c.chord, c.chord, c.chord, c.chord};
         plan.transpose = c.transpose;
-        const BarPlan b = plan_bar(plan, build.mixer, 0, kOpeningVoicing);
+        const BarPlan b = plan_bar(plan, build.writer, 0, kOpeningVoicing);
         EXPECT_EQ(b.bass_note, c.bass_note) << c.chord << " at " << c.transpose;
         EXPECT_EQ(b.chord_notes, notes_of(c.chord, c.transpose));
     }
 }
 
 TEST(StepGrid, SwungStepsAreTheOddSixteenths) {
-    Mixer m(test::fixture_bank(), 1000000, 48000.0f, Rng{1}, 0.5f, 0.57f);
+    ScoreWriter m(test::fixture_bank(), 1000000, 48000.0f, Rng{1}, 0.5f, 0.57f);
     // At 120 BPM and 48000 Hz a sixteenth is 6000 frames; swing 0.57 delays odd steps by 0.14
     // of a sixteenth, computed in single precision.
     EXPECT_FALSE(is_swung(0.0f));
@@ -106,7 +106,7 @@ TEST(StepGrid, SwungStepsAreTheOddSixteenths) {
     EXPECT_EQ(grid_frame(m, 1, 13.0f), 174840u);
     EXPECT_EQ(step_frame(m, 1, 13.0f, false), 174000u);
 
-    Mixer straight(test::fixture_bank(), 1000000, 48000.0f, Rng{1}, 0.5f, 0.5f);
+    ScoreWriter straight(test::fixture_bank(), 1000000, 48000.0f, Rng{1}, 0.5f, 0.5f);
     EXPECT_EQ(grid_frame(straight, 0, 1.0f), 6000u);
 }
 

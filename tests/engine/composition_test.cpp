@@ -7,6 +7,7 @@
 #include "compose/arrangement.hpp"
 #include "compose/plan.hpp"
 #include "fixture_bank.hpp"
+#include "render/score_render.hpp"
 
 namespace daxen {
 namespace {
@@ -15,11 +16,14 @@ bool frame_sounds(const std::vector<float>& stem, std::uint64_t f) {
     return stem[2 * f] != 0.0f || stem[2 * f + 1] != 0.0f;
 }
 
-std::set<std::uint64_t> bars_with_sound(const Mixer& m, std::size_t stem) {
+// Bars in which the rendered stem is not silent.
+std::set<std::uint64_t> bars_with_sound(const ScoreWriter& w, std::size_t stem) {
+    Mixer m(*w.bank, w.frames, w.sample_rate);
+    render_events(m, w.score.events);
     std::set<std::uint64_t> bars;
     for (std::uint64_t bar = 0; bar < kBars; ++bar) {
-        const std::uint64_t end = bar + 1 < kBars ? step_frame(m, bar + 1, 0.0f, false) : m.frames;
-        for (std::uint64_t f = step_frame(m, bar, 0.0f, false); f < end; ++f) {
+        const std::uint64_t end = bar + 1 < kBars ? step_frame(w, bar + 1, 0.0f, false) : m.frames;
+        for (std::uint64_t f = step_frame(w, bar, 0.0f, false); f < end; ++f) {
             if (frame_sounds(m.stems[stem], f)) {
                 bars.insert(bar);
                 break;
@@ -45,7 +49,7 @@ TEST(Composition, KicksSoundAtThePatternFramesOfEveryDrumBar) {
     for (const std::uint64_t sound : {0u, 4u, 5u}) {  // soul, maximal (swung kicks), industrial
         SCOPED_TRACE(sound);
         PlannedBuild b = plan_beat(bank, sound, 7, std::nullopt, 44100.0f);
-        compose_bars(b.plan, b.mixer);
+        compose_bars(b.plan, b.writer);
 
         std::vector<std::uint64_t> expected;
         for (std::uint64_t bar = 4; bar < 22; ++bar) {
@@ -54,12 +58,14 @@ TEST(Composition, KicksSoundAtThePatternFramesOfEveryDrumBar) {
                 if (s < offset || s >= offset + 16.0f) continue;
                 const float x = s - offset;
                 const std::uint64_t whole = static_cast<std::uint64_t>(x);
-                expected.push_back(step_frame(b.mixer, bar, x, whole % 2 == 1));
+                expected.push_back(step_frame(b.writer, bar, x, whole % 2 == 1));
             }
         }
-        ASSERT_EQ(b.mixer.kick_frames, expected);
+        ASSERT_EQ(b.writer.score.kick_frames, expected);
 
-        const auto& drums = b.mixer.stems[kDrums];
+        Mixer m(bank, b.writer.frames, b.writer.sample_rate);
+        render_events(m, b.writer.score.events);
+        const auto& drums = m.stems[kDrums];
         std::uint64_t first = 0;
         while (!frame_sounds(drums, first)) ++first;
         EXPECT_EQ(first, expected.front());
@@ -94,8 +100,8 @@ TEST(Composition, VoicePartsSoundInTheirStylesBars) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sound);
         PlannedBuild b = plan_beat(*c.bank, c.sound, 3, std::nullopt, 22050.0f);
-        compose_bars(b.plan, b.mixer);
-        EXPECT_EQ(bars_with_sound(b.mixer, kVoice), c.bars);
+        compose_bars(b.plan, b.writer);
+        EXPECT_EQ(bars_with_sound(b.writer, kVoice), c.bars);
     }
 }
 
@@ -105,12 +111,12 @@ TEST(Composition, SoulChopGateSilencesEvenVerseBars) {
         SCOPED_TRACE(gate);
         PlannedBuild b = plan_beat(bank, 0, 1, std::nullopt, 22050.0f);
         b.plan.chop_gate_draw = gate;
-        compose_bars(b.plan, b.mixer);
+        compose_bars(b.plan, b.writer);
         std::set<std::uint64_t> expected = range(0, 23);
         if (gate < 0.4f) {
             for (const std::uint64_t bar : {4u, 6u, 8u, 10u}) expected.erase(bar);
         }
-        EXPECT_EQ(bars_with_sound(b.mixer, kVoice), expected);
+        EXPECT_EQ(bars_with_sound(b.writer, kVoice), expected);
     }
 }
 

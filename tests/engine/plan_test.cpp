@@ -81,7 +81,7 @@ void expect_draw_order(std::uint64_t sound_index, std::int32_t beat, bool takes_
     const std::uint64_t last = r.uniform() >= 0.5f ? (s + 3) % 9 : r.pick(9);
     EXPECT_EQ(b.plan.chop_sequence[3], last);
     EXPECT_EQ(b.plan.chop_gate_draw, r.uniform());
-    EXPECT_EQ(b.mixer.rng.state, r.state);
+    EXPECT_EQ(b.writer.rng.state, r.state);
 }
 
 TEST(Plan, DrawsComeInFixedOrderAndColdAndIndustrialSkipTheHarmonyDraw) {
@@ -93,15 +93,21 @@ TEST(Plan, DrawsComeInFixedOrderAndColdAndIndustrialSkipTheHarmonyDraw) {
     }
 }
 
-TEST(Plan, MixerStartsSilentWithTheLoopLength) {
+TEST(Plan, ScoreStartsEmptyWithTheLoopLengthAndStyle) {
     const PlannedBuild b = plan_beat(test::fixture_bank(), 2, 10, 120.0f, 44100.0f);
     EXPECT_EQ(b.plan.frames, 2116800u);
-    EXPECT_EQ(b.mixer.frames, 2116800u);
+    EXPECT_EQ(b.writer.frames, 2116800u);
     EXPECT_EQ(b.plan.beat_seconds, 0.5f);
-    EXPECT_EQ(b.mixer.swing, 0.51f);
-    EXPECT_EQ(b.mixer.send.size(), 2 * 2116800u);
-    for (const auto& stem : b.mixer.stems) ASSERT_EQ(stem.size(), 2 * 2116800u);
-    EXPECT_TRUE(b.mixer.kick_frames.empty());
+    EXPECT_EQ(b.writer.swing, 0.51f);
+    const Score& s = b.writer.score;
+    EXPECT_EQ(s.frames, 2116800u);
+    EXPECT_EQ(s.sample_rate, 44100.0f);
+    EXPECT_EQ(s.tempo, 120.0f);
+    EXPECT_EQ(s.beat_seconds, 0.5f);
+    EXPECT_EQ(s.style_id, "stadium");
+    EXPECT_EQ(s.stereo_width, 0.6f);
+    EXPECT_TRUE(s.events.empty());
+    EXPECT_TRUE(s.kick_frames.empty());
 }
 
 TEST(Plan, WithoutChopsTheSequenceIsAllZero) {

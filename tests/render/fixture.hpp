@@ -11,7 +11,9 @@
 
 #include "bank.hpp"
 #include "compose/rng.hpp"
+#include "compose/score_writer.hpp"
 #include "render/mixer.hpp"
+#include "render/score_render.hpp"
 
 namespace daxen::test {
 
@@ -48,7 +50,19 @@ inline double midi_hz(double note) {
 }
 
 inline Mixer make_mixer(const Bank& bank, std::uint64_t frames, float rate) {
-    return Mixer(bank, frames, rate, Rng{12345u}, 0.5f, 0.5f);
+    return Mixer(bank, frames, rate);
+}
+
+// A score writer at 120 BPM, straight, with a fixed random stream.
+inline ScoreWriter make_writer(const Bank& bank, std::uint64_t frames, float rate) {
+    return ScoreWriter(bank, frames, rate, Rng{12345u}, 0.5f, 0.5f);
+}
+
+// The voices a writer recorded, rendered in score order into a fresh Mixer.
+inline Mixer rendered(const ScoreWriter& w) {
+    Mixer m(*w.bank, w.frames, w.sample_rate);
+    render_events(m, w.score.events);
+    return m;
 }
 
 // Every second value of an interleaved buffer, starting at `channel`.

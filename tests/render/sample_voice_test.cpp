@@ -80,8 +80,13 @@ TEST(PlaySample, NothingToPlay) {
                 kOpen);
     play_sample(m, kDrums, long_slice.start, long_slice.length, 1000, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f,
                 kOpen);
-    play_named(m, kDrums, "missing", 0, 0, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
-    play_note(m, kDrums, "missing", 0, 60.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    ScoreWriter w = test::make_writer(fx.bank, 1000, 32000.0f);
+    play_named(w, kDrums, "missing", 0, 0, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_note(w, kDrums, "missing", 0, 60.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_named(w, kDrums, "two", 0, 0, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_named(w, kDrums, "long", 0, 0, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    play_named(w, kDrums, "long", 0, 1000, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, kOpen);
+    EXPECT_TRUE(w.score.events.empty());  // voices that sound no frame are left out
     EXPECT_EQ(test::first_nonzero(m.stems[kDrums]), m.stems[kDrums].size());
     EXPECT_EQ(test::first_nonzero(m.send), m.send.size());
 }
@@ -159,8 +164,9 @@ TEST(PlayNote, MeasuresAtTheRequestedPitch) {
     fx.add("keys", 69.0f, test::sine(test::midi_hz(69.0), 32000.0, 64000));
     for (const float note : {63.7f, 50.0f, 75.25f}) {
         SCOPED_TRACE(testing::Message() << "note " << note);
-        Mixer m = make_mixer(fx.bank, 96000, 48000.0f);
-        play_note(m, kMusic, "keys", 0, note, 1.5f, 1.0f, 0.0f, 0.0f, kOpen);
+        ScoreWriter w = test::make_writer(fx.bank, 96000, 48000.0f);
+        play_note(w, kMusic, "keys", 0, note, 1.5f, 1.0f, 0.0f, 0.0f, kOpen);
+        const Mixer m = test::rendered(w);
         const auto left = test::channel_of(m.stems[kMusic], 0);
         const double hz = test::measured_hz(left, 1000, 40000, 48000.0);
         EXPECT_NEAR(test::cents(hz, test::midi_hz(note)), 0.0, 1.0);
@@ -173,8 +179,9 @@ TEST(PlayNamed, VariantWrapsAroundTheEntries) {
     fx.add("other", 0.0f, std::vector<float>(100, 0.9f));
     fx.add("snare", 0.0f, std::vector<float>(100, 0.2f));
     fx.add("snare", 0.0f, std::vector<float>(100, 0.3f));
-    Mixer m = make_mixer(fx.bank, 100, 32000.0f);
-    play_named(m, kDrums, "snare", 7, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen);  // 7 mod 3 = 1
+    ScoreWriter w = test::make_writer(fx.bank, 100, 32000.0f);
+    play_named(w, kDrums, "snare", 7, 0, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kOpen);  // 7 mod 3 = 1
+    const Mixer m = test::rendered(w);
     EXPECT_EQ(m.stems[kDrums][20], 0.2f);
 }
 
@@ -186,9 +193,11 @@ TEST(PlayOohChord, StrumsEachHigherNote130FramesLater) {
     std::vector<float> click(400, 0.0f);
     click[0] = 1.0f;
     fx.add("ooh", 71.0f, click);
-    Mixer m = make_mixer(fx.bank, 96000, 48000.0f);  // beat 0.5 s: step 8 is frame 48000
+    ScoreWriter w = test::make_writer(fx.bank, 96000, 48000.0f);  // step 8 is frame 48000
     const float notes[] = {64.0f, 67.0f, 71.0f};
-    play_ooh_chord(OohContext{notes, 0, 0.5f}, m, 1.0f, 0.0f, 0.0f);
+    play_ooh_chord(OohContext{notes, 0, 0.5f}, w, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(w.score.events.size(), 12u);  // note, layer, hit
+    const Mixer m = test::rendered(w);
 
     const auto left = test::channel_of(m.stems[kVoice], 0);
     EXPECT_EQ(test::first_nonzero(left), 260u);

@@ -133,9 +133,9 @@ TEST(FadeEdges, FourMillisecondRampsAtBothEnds) {
 TEST(ProcessStems, EmptyLoopStaysEmpty) {
     test::FixtureBank fx;
     Mixer m = test::make_mixer(fx.bank, 0, 0.0f);
-    m.kick_frames = {0, 5};
+    const std::vector<std::uint64_t> kicks = {0, 5};
     add_reverb_return(m, "soul");
-    process_stems(m, "soul", 0.55f);
+    process_stems(m, "soul", 0.55f, kicks);
     for (const auto& stem : m.stems) EXPECT_TRUE(stem.empty());
 }
 
@@ -150,8 +150,8 @@ TEST(ProcessStems, StemsLandNearTheirTargetsAndLoopCleanly) {
     // Music is mono, so widening leaves its level alone.
     auto& music = m.stems[kMusic];
     for (std::size_t f = 0; f < kFrames; ++f) music[2 * f + 1] = music[2 * f];
-    m.kick_frames = {0, 22050};
-    process_stems(m, "maximal", 0.9f);
+    const std::vector<std::uint64_t> kicks = {0, 22050};
+    process_stems(m, "maximal", 0.9f, kicks);
 
     // Drums and Bass are neither ducked nor widened: they end near -16 and -19 dB.
     EXPECT_NEAR(rms_db(m.stems[kDrums]), -16.0, 0.3);

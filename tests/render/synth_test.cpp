@@ -9,14 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "compose/score_writer.hpp"
 #include "fixture.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 namespace {
 
 using test::FixtureBank;
-using test::make_mixer;
 
 float peak(std::span<const float> x) {
     float p = 0.0f;
@@ -28,11 +27,12 @@ TEST(SynthNote, AlwaysTakesFiveDraws) {
     FixtureBank fx;
     for (const float seconds : {0.0f, -1.0f, 0.25f}) {
         SCOPED_TRACE(testing::Message() << "seconds " << seconds);
-        Mixer m = make_mixer(fx.bank, 48000, 48000.0f);
-        Rng expected = m.rng;
+        ScoreWriter w = test::make_writer(fx.bank, 48000, 48000.0f);
+        Rng expected = w.rng;
         for (int i = 0; i < 5; ++i) expected.next();
-        synth_note(m, kMusic, 0, 60.0f, seconds, 1.0f, 2000.0f, 1.0f, 0.5f, 0.3f);
-        EXPECT_EQ(m.rng.state, expected.state);
+        synth_note(w, kMusic, 0, 60.0f, seconds, 1.0f, 2000.0f, 1.0f, 0.5f, 0.3f);
+        EXPECT_EQ(w.rng.state, expected.state);
+        const Mixer m = test::rendered(w);
         const bool silent = test::first_nonzero(m.stems[kMusic]) == m.stems[kMusic].size();
         EXPECT_EQ(silent, seconds <= 0.0f);
     }
@@ -40,8 +40,9 @@ TEST(SynthNote, AlwaysTakesFiveDraws) {
 
 TEST(SynthNote, EnvelopeAndPlacement) {
     FixtureBank fx;
-    Mixer m = make_mixer(fx.bank, 1000, 48000.0f);
-    synth_note(m, kMusic, 400, 48.0f, 1.0f, 1.0f, 3000.0f, 0.0f, 0.3f, 0.5f);
+    ScoreWriter w = test::make_writer(fx.bank, 1000, 48000.0f);
+    synth_note(w, kMusic, 400, 48.0f, 1.0f, 1.0f, 3000.0f, 0.0f, 0.3f, 0.5f);
+    const Mixer m = test::rendered(w);
     const auto left = test::channel_of(m.stems[kMusic], 0);
     // The attack starts from silence at the voice's first frame; the note is cut at the loop end.
     EXPECT_EQ(test::first_nonzero(left), 401u);
@@ -54,10 +55,12 @@ TEST(SynthNote, EnvelopeAndPlacement) {
 
 TEST(SynthNote, WidthSpreadsTheChorus) {
     FixtureBank fx;
-    Mixer mono = make_mixer(fx.bank, 24000, 48000.0f);
-    Mixer wide = make_mixer(fx.bank, 24000, 48000.0f);
-    synth_note(mono, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 0.0f, 0.0f);
-    synth_note(wide, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 1.0f, 0.0f);
+    ScoreWriter mono_score = test::make_writer(fx.bank, 24000, 48000.0f);
+    ScoreWriter wide_score = test::make_writer(fx.bank, 24000, 48000.0f);
+    synth_note(mono_score, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 0.0f, 0.0f);
+    synth_note(wide_score, kMusic, 0, 57.0f, 0.5f, 1.0f, 4000.0f, 1.0f, 1.0f, 0.0f);
+    const Mixer mono = test::rendered(mono_score);
+    const Mixer wide = test::rendered(wide_score);
     const auto& a = mono.stems[kMusic];
     const auto& b = wide.stems[kMusic];
     bool wide_differs = false;
@@ -77,8 +80,9 @@ TEST(Synth808, MonoOnTheBassStemWithDriveNormalised) {
     for (const Case c : {Case{1.0f, 1.0f}, Case{1.3f, 1.3f}, Case{5.0f, 1.6f}}) {
         SCOPED_TRACE(testing::Message() << "drive " << c.drive);
         FixtureBank fx;
-        Mixer m = make_mixer(fx.bank, 48000, 48000.0f);
-        synth_808(m, 0, 36.0f, 1.0f, 1.0f, c.drive);
+        ScoreWriter w = test::make_writer(fx.bank, 48000, 48000.0f);
+        synth_808(w, 0, 36.0f, 1.0f, 1.0f, c.drive);
+        const Mixer m = test::rendered(w);
         const auto& bass = m.stems[kBass];
         for (std::size_t f = 0; f < bass.size() / 2; ++f) ASSERT_EQ(bass[2 * f], bass[2 * f + 1]);
         EXPECT_EQ(bass[0], 0.0f);
@@ -95,8 +99,9 @@ TEST(Synth808, MonoOnTheBassStemWithDriveNormalised) {
 
 TEST(Synth808, SettlesAtTheNotePitch) {
     FixtureBank fx;
-    Mixer m = make_mixer(fx.bank, 96000, 48000.0f);
-    synth_808(m, 0, 45.0f, 2.0f, 1.0f, 1.0f);
+    ScoreWriter w = test::make_writer(fx.bank, 96000, 48000.0f);
+    synth_808(w, 0, 45.0f, 2.0f, 1.0f, 1.0f);
+    const Mixer m = test::rendered(w);
     const auto left = test::channel_of(m.stems[kBass], 0);
     // After the sweep (many 18 ms time constants) the pitch is f0.
     const double hz = test::measured_hz(left, 24000, 72000, 48000.0);
@@ -116,13 +121,15 @@ TEST(SynthVoices, DoNotDependOnWhatWasPlayedBefore) {
     // with the same settings, or so many other settings that earlier work was dropped.
     FixtureBank fx;
     auto chorus = [&](float cutoff, float seconds) {
-        Mixer m = make_mixer(fx.bank, 30000, 44100.0f);
-        synth_note(m, kMusic, 100, 50.0f, seconds, 0.8f, cutoff, 1.5f, 0.6f, 0.2f);
+        ScoreWriter w = test::make_writer(fx.bank, 30000, 44100.0f);
+        synth_note(w, kMusic, 100, 50.0f, seconds, 0.8f, cutoff, 1.5f, 0.6f, 0.2f);
+        const Mixer m = test::rendered(w);
         return m.stems[kMusic];
     };
     auto bass = [&](float seconds, float drive) {
-        Mixer m = make_mixer(fx.bank, 30000, 44100.0f);
-        synth_808(m, 100, 36.0f, seconds, 0.7f, drive);
+        ScoreWriter w = test::make_writer(fx.bank, 30000, 44100.0f);
+        synth_808(w, 100, 36.0f, seconds, 0.7f, drive);
+        const Mixer m = test::rendered(w);
         return m.stems[kBass];
     };
     struct Case {

@@ -40,7 +40,7 @@ Voicing lead_voicing(const Voicing& previous, const std::array<float, 4>& chord_
     return v;
 }
 
-BarPlan plan_bar(const BeatPlan& plan, const Mixer& mixer, std::uint64_t bar,
+BarPlan plan_bar(const BeatPlan& plan, const ScoreWriter& writer, std::uint64_t bar,
                  const Voicing& previous) {
     BarPlan b{};
     b.bar = bar;
@@ -60,21 +60,21 @@ BarPlan plan_bar(const BeatPlan& plan, const Mixer& mixer, std::uint64_t bar,
     b.bass_note = static_cast<float>(bass);
 
     b.voicing = lead_voicing(previous, b.chord_notes);
-    b.bar_start = step_frame(mixer, bar, 0.0f, false);
+    b.bar_start = step_frame(writer, bar, 0.0f, false);
     return b;
 }
 
-void compose_bars(const BeatPlan& plan, Mixer& mixer) {
+void compose_bars(const BeatPlan& plan, ScoreWriter& writer) {
     const bool bass_from_808 = plan.kind == StyleKind::cold || plan.kind == StyleKind::industrial;
     Voicing previous = kOpeningVoicing;
     for (std::uint64_t bar = 0; bar < kBars; ++bar) {
-        const BarPlan b = plan_bar(plan, mixer, bar, previous);
+        const BarPlan b = plan_bar(plan, writer, bar, previous);
         if (b.drums_on) {
-            write_drums(plan, b, mixer);
-            if (!bass_from_808) write_bass(plan, b, mixer);
+            write_drums(plan, b, writer);
+            if (!bass_from_808) write_bass(plan, b, writer);
         }
-        write_music(plan, b, mixer);
-        write_voice(plan, b, mixer);
+        write_music(plan, b, writer);
+        write_voice(plan, b, writer);
         previous = b.voicing;
     }
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "compose/plan.hpp"
+#include "compose/score_writer.hpp"
 #include "compose/styles.hpp"
-#include "render/mixer.hpp"
 
 namespace daxen {
 
@@ -37,7 +37,7 @@ struct BarPlan {
 Voicing lead_voicing(const Voicing& previous, const std::array<float, 4>& chord_notes);
 
 // Everything about one bar, given the voicing of the bar before.
-BarPlan plan_bar(const BeatPlan& plan, const Mixer& mixer, std::uint64_t bar,
+BarPlan plan_bar(const BeatPlan& plan, const ScoreWriter& writer, std::uint64_t bar,
                  const Voicing& previous);
 
 // A step is swung exactly when its whole-sixteenth position within the bar is odd.
@@ -46,7 +46,7 @@ inline bool is_swung(float step) {
 }
 
 // Frame of a step, swung by the rule above.
-inline std::uint64_t grid_frame(const Mixer& m, std::uint64_t bar, float step) {
+inline std::uint64_t grid_frame(const ScoreWriter& m, std::uint64_t bar, float step) {
     return step_frame(m, bar, step, is_swung(step));
 }
 
@@ -60,6 +60,6 @@ void for_each_kick_step(const BeatPlan& plan, const BarPlan& b, Hit&& hit) {
 }
 
 // Writes all 24 bars: drums and bass in drum bars, then music and voice in every bar.
-void compose_bars(const BeatPlan& plan, Mixer& mixer);
+void compose_bars(const BeatPlan& plan, ScoreWriter& writer);
 
 }  // namespace daxen

@@ -1,6 +1,5 @@
 // The bass writer: a bass note under every kick, with octave or fifth jumps late in the bar.
 #include "compose/parts.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
@@ -38,7 +37,7 @@ float pickup_note(const BarPlan& b) {
 
 }  // namespace
 
-void write_bass(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_bass(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const BassVoice voice = bass_voice(plan.kind);
     const float beat = plan.beat_seconds;
     for_each_kick_step(plan, b, [&](float x) {

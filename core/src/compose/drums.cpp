@@ -2,18 +2,17 @@
 #include <array>
 
 #include "compose/parts.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
 namespace {
 
-void write_kicks(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_kicks(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     for_each_kick_step(plan, b, [&](float x) {
         const std::uint64_t at = grid_frame(m, b.bar, x);
         float g = m.rng.jitter();
-        m.kick_frames.push_back(at);
+        m.score.kick_frames.push_back(at);
         switch (plan.kind) {
             case StyleKind::cold: {
                 g = g * 0.5f;
@@ -61,7 +60,7 @@ SnareVoice snare_voice(StyleKind kind) {
     return {0.0f, 0.3f};
 }
 
-void write_snares(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_snares(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     // Snares sit 4 ms behind the beat.
     const std::uint64_t delay = to_count(0.004f * m.sample_rate);
     const SnareVoice voice = snare_voice(plan.kind);
@@ -85,7 +84,7 @@ void write_snares(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_ghost(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_ghost(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const bool has_ghost = plan.kind == StyleKind::soul || plan.kind == StyleKind::orchestra ||
                            plan.kind == StyleKind::maximal || plan.kind == StyleKind::gospel;
     if (!has_ghost || !(plan.ghost_draw < 0.6f)) return;
@@ -93,7 +92,7 @@ void write_ghost(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
                0.16f, 0.05f, 0.0f, 6000.0f);
 }
 
-void write_cold_timpani(const BarPlan& b, Mixer& m) {
+void write_cold_timpani(const BarPlan& b, ScoreWriter& m) {
     if (b.bar % 2 == 0) return;
     struct Hit {
         float step;
@@ -108,7 +107,7 @@ void write_cold_timpani(const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_industrial_hats(const BarPlan& b, Mixer& m) {
+void write_industrial_hats(const BarPlan& b, ScoreWriter& m) {
     if (!b.hook) return;
     for (std::uint64_t i = 0; i < 8; ++i) {
         const float step = static_cast<float>(2 * i);
@@ -117,7 +116,7 @@ void write_industrial_hats(const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_eighth_hats(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_eighth_hats(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const std::uint64_t stride = plan.hat_draw >= 0.5f && !b.hook ? 2 : 1;
     for (std::uint64_t i = 0; i < 8; i += stride) {
         const std::uint64_t at = step_frame(m, b.bar, static_cast<float>(2 * i), false);
@@ -134,7 +133,7 @@ void write_eighth_hats(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_hats(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_hats(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     switch (plan.kind) {
         case StyleKind::cold:
             write_cold_timpani(b, m);
@@ -148,7 +147,7 @@ void write_hats(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_fill(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_fill(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     if (!b.fill || plan.kind == StyleKind::cold) return;
     struct Hit {
         float step;
@@ -162,14 +161,14 @@ void write_fill(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
     }
 }
 
-void write_crash(const BarPlan& b, Mixer& m) {
+void write_crash(const BarPlan& b, ScoreWriter& m) {
     if ((b.bar & ~std::uint64_t{8}) != 4) return;
     play_named(m, kDrums, "crash", 0, b.bar_start, 0.0f, 2.2f, 0.4f, -0.2f, 0.2f, 14000.0f);
 }
 
 }  // namespace
 
-void write_drums(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_drums(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     write_kicks(plan, b, m);
     write_snares(plan, b, m);
     write_ghost(plan, b, m);

@@ -1,10 +1,9 @@
 // Cold: sustained piano and a dark pad, cellos in the hook, one high piano note per bar.
 #include "compose/music_writers.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
-void write_music_cold(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_cold(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const auto& v = b.voicing;
     for (std::uint64_t j = 0; j < 3; ++j) {

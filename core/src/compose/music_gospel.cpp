@@ -1,10 +1,9 @@
 // Gospel: organ chords and bass, doubled piano hits, violins in the hook, an 808 in drum bars.
 #include "compose/music_writers.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
-void write_music_gospel(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_gospel(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const float held = 0.98f * 4.0f * beat;  // just short of the bar, so chords re-strike cleanly
     const auto& v = b.voicing;

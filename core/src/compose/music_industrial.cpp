@@ -1,10 +1,9 @@
 // Industrial: a distorted synth riff on the bass note from the verse on, and anvil strikes.
 #include "compose/music_writers.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
-void write_music_industrial(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_industrial(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     if (b.bar >= 4) {
         const float cutoff = b.hook ? 2600.0f : 1100.0f;

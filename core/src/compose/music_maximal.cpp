@@ -1,10 +1,9 @@
 // Maximal: a quarter-note piano pulse, low strings, brass and violins in the hook, timpani.
 #include "compose/music_writers.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
-void write_music_maximal(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_maximal(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const auto& v = b.voicing;
 

@@ -5,7 +5,7 @@
 
 namespace daxen {
 
-void write_music_orchestra(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_orchestra(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const auto& v = b.voicing;
 

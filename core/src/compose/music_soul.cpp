@@ -3,7 +3,7 @@
 
 namespace daxen {
 
-void write_music_soul(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_soul(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const bool strings = b.intro || b.hook;
     for (std::uint64_t j = 0; j < 3; ++j) {

@@ -1,10 +1,9 @@
 // Stadium: synth chord stabs, a synth lead in the intro and hook, and high strings.
 #include "compose/music_writers.hpp"
-#include "render/synth.hpp"
 
 namespace daxen {
 
-void write_music_stadium(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_music_stadium(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     const float beat = plan.beat_seconds;
     const auto& v = b.voicing;
 

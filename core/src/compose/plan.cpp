@@ -57,9 +57,12 @@ PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t
     const bool fixed_harmony = plan.kind == StyleKind::cold || plan.kind == StyleKind::industrial;
     plan.slow_harmony = fixed_harmony ? false : rng.uniform() < 0.25f;
 
-    // From here on every draw comes from the Mixer's stream.
-    Mixer mixer(bank, plan.frames, sample_rate, rng, plan.beat_seconds, plan.style.swing);
-    Rng& stream = mixer.rng;
+    // From here on every draw comes from the writer's stream.
+    ScoreWriter writer(bank, plan.frames, sample_rate, rng, plan.beat_seconds, plan.style.swing);
+    writer.score.tempo = plan.tempo;
+    writer.score.style_id = std::string(plan.style.id);
+    writer.score.stereo_width = plan.style.stereo_width;
+    Rng& stream = writer.rng;
 
     plan.kick_variant = stream.coin();
     plan.snare_variant = stream.coin();
@@ -71,7 +74,7 @@ PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t
     plan.chop_sequence = draw_chop_sequence(stream, chop_count);
     plan.chop_gate_draw = stream.uniform();
 
-    return PlannedBuild{plan, std::move(mixer)};
+    return PlannedBuild{plan, std::move(writer)};
 }
 
 }  // namespace daxen

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "bank.hpp"
+#include "compose/score_writer.hpp"
 #include "compose/styles.hpp"
-#include "render/mixer.hpp"
 
 namespace daxen {
 
@@ -29,11 +29,11 @@ struct BeatPlan {
     float chop_gate_draw;
 };
 
-// The plan together with the Mixer it was drawn into: the random stream moves into the
-// Mixer halfway through the plan, so the two are created together.
+// The plan together with the score writer it was drawn into: the random stream moves into the
+// writer halfway through the plan, so the two are created together.
 struct PlannedBuild {
     BeatPlan plan;
-    Mixer mixer;
+    ScoreWriter writer;
 };
 
 // The tempo a build plays at: the host's when present, else the style's range at draw u

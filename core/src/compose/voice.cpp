@@ -18,7 +18,7 @@ std::uint64_t pair_slot(const BarPlan& b) {
 
 class VoiceWriter {
   public:
-    VoiceWriter(const BeatPlan& plan, const BarPlan& b, Mixer& m)
+    VoiceWriter(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m)
         : plan_(plan), b_(b), m_(m), key_(static_cast<float>(plan.transpose)) {}
 
     // A chop hit at an absolute frame; `shift` moves it by octaves from the beat's key.
@@ -47,7 +47,7 @@ class VoiceWriter {
   private:
     const BeatPlan& plan_;
     const BarPlan& b_;
-    Mixer& m_;
+    ScoreWriter& m_;
     float key_;  // semitones from the chops' recorded E to the beat's tonic
 };
 
@@ -129,7 +129,7 @@ void VoiceWriter::gospel() {
 
 }  // namespace
 
-void write_voice(const BeatPlan& plan, const BarPlan& b, Mixer& m) {
+void write_voice(const BeatPlan& plan, const BarPlan& b, ScoreWriter& m) {
     VoiceWriter w(plan, b, m);
     switch (plan.kind) {
         case StyleKind::soul:

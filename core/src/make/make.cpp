@@ -1,29 +1,24 @@
-// `make`: plan the beat, compose its 24 bars, add the reverb, finish the stems, name it.
+// `make`: compose the beat into a score, render the score into stems, name the beat.
 #include "make/make.hpp"
 
 #include <utility>
 
 #include "compose/arrangement.hpp"
-#include "compose/plan.hpp"
+#include "compose/composition.hpp"
 #include "make/titles.hpp"
-#include "render/effects.hpp"
+#include "render/score_render.hpp"
 
 namespace daxen {
 
 MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
                 std::optional<float> host_tempo, float sample_rate) {
-    PlannedBuild build = plan_beat(bank, sound_index, beat_number, host_tempo, sample_rate);
-    const BeatPlan& plan = build.plan;
-    Mixer& mixer = build.mixer;
-
-    compose_bars(plan, mixer);
-    add_reverb_return(mixer, plan.style.id);
-    process_stems(mixer, plan.style.id, plan.style.stereo_width);
+    ComposedBeat beat = compose_beat(bank, sound_index, beat_number, host_tempo, sample_rate);
+    const BeatPlan& plan = beat.plan;
 
     MakeOutput out;
+    out.stems = render_score(bank, beat.score);
     out.key_text = key_text(plan.transpose);
     out.chord_text = chord_text(plan.progression, plan.transpose);
-    out.stems = std::move(mixer.stems);
     out.bars = kBars;
     out.frames = plan.frames;
     out.tempo = plan.tempo;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bank.hpp"
-#include "render/mixer.hpp"
+#include "score/score.hpp"
 
 namespace daxen {
 

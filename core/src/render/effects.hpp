@@ -28,7 +28,8 @@ void fade_edges(std::span<float> buffer, std::uint64_t frames, float sample_rate
 void add_reverb_return(Mixer& m, std::string_view style_id);
 
 // The fixed chain over all four stems: tone, loudness, ducking, widening, edge fades.
-void process_stems(Mixer& m, std::string_view style_id, float stereo_width);
+void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
+                   std::span<const std::uint64_t> kick_frames);
 
 // Scales the four stems so that their sample-by-sample sum peaks at 0.7.
 void normalize_peak(Stems& stems);

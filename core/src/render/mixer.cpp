@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
@@ -157,16 +158,32 @@ void render_slice(const SliceVoice& v) {
 
 }  // namespace
 
-Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, Rng stream,
-             float seconds_per_beat, float swing_amount)
+Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate)
     : send(filled_buffer(2 * frame_count, 0.0f)),
       bank(&bank_ref),
       frames(frame_count),
-      sample_rate(rate),
-      rng(stream),
-      beat_seconds(seconds_per_beat),
-      swing(swing_amount) {
+      sample_rate(rate) {
     for (auto& stem : stems) stem = filled_buffer(2 * frame_count, 0.0f);
+}
+
+namespace {
+
+// Source frames per output frame.
+float playback_step(float semitones, float bank_rate, float sample_rate) {
+    return std::exp2(semitones / 12.0f) * bank_rate / sample_rate;
+}
+
+std::uint64_t voice_frames(std::uint64_t length, float step, float max_seconds, float sample_rate) {
+    return std::min(to_count(static_cast<float>(length - 2) / step),
+                    to_count(max_seconds * sample_rate));
+}
+
+}  // namespace
+
+std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float sample_rate) {
+    if (v.length <= 2) return 0;
+    const float step = playback_step(v.semitones, bank_rate, sample_rate);
+    return voice_frames(v.length, step, v.max_seconds, sample_rate);
 }
 
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
@@ -178,11 +195,9 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     }
     if (length <= 2) return;
 
-    const float step = std::exp2(semitones / 12.0f) * m.bank->rate / m.sample_rate;
-    const std::uint64_t n = std::min(to_count(static_cast<float>(length - 2) / step),
-                                     to_count(max_seconds * m.sample_rate));
+    const float step = playback_step(semitones, m.bank->rate, m.sample_rate);
+    const std::uint64_t n = voice_frames(length, step, max_seconds, m.sample_rate);
     if (n == 0 || at >= m.frames) return;
-
     const float release =
         std::max(std::min(0.02f * m.sample_rate, static_cast<float>(n) / 2.0f), 1.0f);
 
@@ -206,47 +221,6 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
         sends ? render_slice<true, true>(v) : render_slice<true, false>(v);
     } else {
         sends ? render_slice<false, true>(v) : render_slice<false, false>(v);
-    }
-}
-
-void play_named(Mixer& m, std::size_t stem, std::string_view name, std::uint64_t variant,
-                std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
-                float send, float cutoff) {
-    const SampleEntry* e = variant_entry(*m.bank, name, variant);
-    if (e == nullptr) return;
-    play_sample(m, stem, e->start, e->length, at, semitones, max_seconds, gain, pan, send, cutoff);
-}
-
-void play_note(Mixer& m, std::size_t stem, std::string_view name, std::uint64_t at, float note,
-               float max_seconds, float gain, float pan, float send, float cutoff) {
-    const SampleEntry* e = nearest_pitch_entry(*m.bank, name, note);
-    if (e == nullptr) return;
-    play_sample(m, stem, e->start, e->length, at, note - e->pitch, max_seconds, gain, pan, send,
-                cutoff);
-}
-
-void play_ooh_chord(const OohContext& ctx, Mixer& m, float gain, float offset, float send) {
-    struct Layer {
-        float detune;
-        float pan_sign;
-    };
-    constexpr Layer kLayers[] = {{-0.07f, -0.7f}, {0.06f, 0.7f}};
-    constexpr float kHitSteps[] = {0.0f, 8.0f};
-    constexpr std::uint64_t kStrumFrames = 130;
-    constexpr float kCutoff = 7000.0f;
-
-    const float max_seconds = 2.0f * ctx.beat_seconds;
-    for (std::size_t i = 0; i < ctx.notes.size(); ++i) {
-        const float base = ctx.notes[i] + offset;
-        const float spread = 0.5f + 0.25f * static_cast<float>(i);
-        for (const Layer& layer : kLayers) {
-            const float target = base + layer.detune;
-            const float pan = layer.pan_sign * spread;
-            for (const float step : kHitSteps) {
-                const std::uint64_t at = step_frame(m, ctx.bar, step, false) + kStrumFrames * i;
-                play_note(m, kVoice, "ooh", at, target, max_seconds, gain, pan, send, kCutoff);
-            }
-        }
     }
 }
 

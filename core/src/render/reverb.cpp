@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/lanes.hpp"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
@@ -197,7 +198,8 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
 }
 
-void process_stems(Mixer& m, std::string_view style_id, float stereo_width) {
+void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
+                   std::span<const std::uint64_t> kick_frames) {
     const ChainSettings c = settings_for(style_id);
     // The four tone filters are independent of each other, so they run in one pass.
     std::array<StemCut, kStemCount> cuts;
@@ -209,7 +211,7 @@ void process_stems(Mixer& m, std::string_view style_id, float stereo_width) {
         if (c.tone[s].drive > 0.0f) saturate(m.stems[s], c.tone[s].drive);
     }
     for (std::size_t s = 0; s < kStemCount; ++s) normalize_loudness(m.stems[s], c.loudness_db[s]);
-    duck(m.kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate);
+    duck(kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate);
     const float width = stereo_width + kWidthOffset;
     widen(m.stems[kMusic], width);
     widen(m.stems[kVoice], width);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "numeric.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
 #include "render/tanh_lanes.hpp"
@@ -159,11 +160,16 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
 
 }  // namespace
 
-void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float seconds, float gain,
-                float cutoff, float env_amount, float width, float send) {
+void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v) {
     if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
-    std::array<float, 5> phases{};
-    for (float& phase : phases) phase = m.rng.uniform();
+    const std::array<float, 5>& phases = v.phases;
+    const float note = v.note;
+    const float seconds = v.seconds;
+    const float gain = v.gain;
+    const float cutoff = v.cutoff;
+    const float env_amount = v.env_amount;
+    const float width = v.width;
+    const float send = v.send;
 
     const std::uint64_t n = to_count(seconds * m.sample_rate);
     if (n == 0 || at >= m.frames) return;
@@ -183,7 +189,11 @@ void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float 
     }
 }
 
-void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain, float drive) {
+void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v) {
+    const float note = v.note;
+    const float seconds = v.seconds;
+    const float gain = v.gain;
+    const float drive = v.drive;
     const float f0 = note_frequency(note);
     const std::uint64_t n = to_count(seconds * m.sample_rate);
     if (n == 0 || at >= m.frames) return;

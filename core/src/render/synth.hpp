@@ -8,11 +8,10 @@
 
 namespace daxen {
 
-// Always takes five draws from m.rng (the oscillator start phases), even when it renders nothing.
-void synth_note(Mixer& m, std::size_t stem, std::uint64_t at, float note, float seconds, float gain,
-                float cutoff, float env_amount, float width, float send);
+// The saw chorus of `v` at output frame `at`, its start phases taken from `v`.
+void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v);
 
-// Writes the Bass stem only, never the send buffer.
-void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain, float drive);
+// The 808 of `v` at output frame `at`; writes the Bass stem only, never the send buffer.
+void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v);
 
 }  // namespace daxen
