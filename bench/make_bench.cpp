@@ -15,6 +15,7 @@
 #include "compose/composition.hpp"
 #include "compose/styles.hpp"
 #include "lib.hpp"
+#include "pool/thread_pool.hpp"
 #include "render/effects.hpp"
 #include "render/score_render.hpp"
 
@@ -57,6 +58,7 @@ namespace {
 void BM_Make(benchmark::State& state) {
     const auto sound = static_cast<std::uint64_t>(state.range(0));
     const auto rate = static_cast<float>(state.range(1));
+    const daxen::MakeSettings settings{static_cast<unsigned>(state.range(2))};
     const daxen::Bank& bank = daxen::shared_bank();
     state.SetLabel(std::string(daxen::styles[sound].display_name));
 
@@ -67,7 +69,7 @@ void BM_Make(benchmark::State& state) {
         const std::size_t before = g_live.load();
         g_peak.store(before);
         const auto start = std::chrono::steady_clock::now();
-        daxen::MakeOutput out = daxen::make(bank, sound, 1, std::nullopt, rate);
+        daxen::MakeOutput out = daxen::make(bank, sound, 1, std::nullopt, rate, settings);
         build_seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak_bytes = std::max(peak_bytes, g_peak.load() - before);
@@ -121,13 +123,19 @@ void BM_MakePhases(benchmark::State& state) {
     state.counters["stems_ms"] = stems_ms / n;
 }
 
-void StylesAndRates(benchmark::internal::Benchmark* b) {
+// Every style at three rates on one thread; at 48000 Hz also on 2, 4 and the plug-in's count.
+void StylesRatesThreads(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"sound", "rate", "threads"});
+    const auto plugin_threads = static_cast<std::int64_t>(daxen::default_build_threads());
     for (std::int64_t sound = 0; sound < 7; ++sound) {
-        for (const std::int64_t rate : {44100, 48000, 96000}) b->Args({sound, rate});
+        for (const std::int64_t rate : {44100, 48000, 96000}) b->Args({sound, rate, 1});
+        for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}, plugin_threads}) {
+            b->Args({sound, 48000, threads});
+        }
     }
 }
 
-BENCHMARK(BM_Make)->Apply(StylesAndRates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Make)->Apply(StylesRatesThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MakePhases)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {48000}})
     ->Unit(benchmark::kMillisecond)

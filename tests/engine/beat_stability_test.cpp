@@ -54,9 +54,23 @@ std::string float_literal(float value) {
     return text + "f";
 }
 
+// Each row is built with its own thread count, 1 to 8 in turn down the table, so that every
+// count is held to the same digests.
+unsigned threads_for(const Row& row) {
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const Row& r = kRows[i];
+        if (r.sound == row.sound && r.beat == row.beat && r.tempo == row.tempo &&
+            r.rate == row.rate) {
+            return static_cast<unsigned>(1 + i % 8);
+        }
+    }
+    return 1;
+}
+
 std::array<std::string, 4> stem_digests(const Row& row) {
     const std::optional<float> tempo = row.tempo > 0.0f ? std::optional(row.tempo) : std::nullopt;
-    const MakeOutput out = make(shared_bank(), row.sound, row.beat, tempo, row.rate);
+    const MakeOutput out =
+        make(shared_bank(), row.sound, row.beat, tempo, row.rate, MakeSettings{threads_for(row)});
     std::array<std::string, 4> digests;
     for (std::size_t s = 0; s < kStemCount; ++s) digests[s] = test::sha256_hex(out.stems[s]);
     return digests;

@@ -1,6 +1,7 @@
 // `make`: compose the beat into a score, render the score into stems, name the beat.
 #include "make/make.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "compose/arrangement.hpp"
@@ -11,12 +12,12 @@
 namespace daxen {
 
 MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
-                std::optional<float> host_tempo, float sample_rate) {
+                std::optional<float> host_tempo, float sample_rate, const MakeSettings& settings) {
     ComposedBeat beat = compose_beat(bank, sound_index, beat_number, host_tempo, sample_rate);
     const BeatPlan& plan = beat.plan;
 
     MakeOutput out;
-    out.stems = render_score(bank, beat.score);
+    out.stems = render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)});
     out.key_text = key_text(plan.transpose);
     out.chord_text = chord_text(plan.progression, plan.transpose);
     out.bars = kBars;

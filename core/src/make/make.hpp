@@ -19,9 +19,15 @@ struct MakeOutput {
     float tempo = 0.0f;  // the clamped tempo the loop was built at
 };
 
-// Composes and renders one 24-bar loop. Same inputs, same bytes. `host_tempo` is present only
-// when the host reports a tempo above 0.
+// How a build runs; none of it changes the beat.
+struct MakeSettings {
+    unsigned threads = 1;  // threads of the engine's pool to use, the caller's included
+};
+
+// Composes and renders one 24-bar loop. Same inputs, same bytes, whatever the settings.
+// `host_tempo` is present only when the host reports a tempo above 0.
 MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
-                std::optional<float> host_tempo, float sample_rate);
+                std::optional<float> host_tempo, float sample_rate,
+                const MakeSettings& settings = {});
 
 }  // namespace daxen

@@ -112,8 +112,21 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
     return count;
 }
 
+// Advances the read position over `frames` output frames without interpolating, as
+// interpolate() would. False when the slice ends on the way.
+bool skip_positions(std::uint64_t length, double& p, double step, std::uint64_t frames) {
+    for (std::uint64_t k = 0; k < frames; ++k) {
+        if (whole_frames(p) + 1 >= length) return false;
+        p = p + step;
+    }
+    return true;
+}
+
+// Renders voice frames [0, v.count), writing only frames from `first` on. The frames before
+// are computed only as far as the voice's state needs them: the read position always, the
+// filter's values when the voice is filtered.
 template <bool kFiltered, bool kSends>
-void render_slice(const SliceVoice& v) {
+void render_slice(const SliceVoice& v, std::uint64_t first) {
     float* out = v.out;
     float* send_out = v.send_out;
     const float release = v.release;
@@ -125,11 +138,31 @@ void render_slice(const SliceVoice& v) {
     float l1 = 0.0f;
     float l2 = 0.0f;
     std::uint64_t r = v.n;
+    std::uint64_t done = 0;
+    if constexpr (!kFiltered) {
+        if (first > 0) {
+            if (!skip_positions(v.length, p, v.step, first)) return;
+            done = first;
+            r -= first;
+            out += 2 * first;
+            send_out += 2 * first;
+        }
+    }
     float y[kChunk];
-    for (std::uint64_t done = 0; done < v.count;) {
+    while (done < v.count) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, v.count - done));
         const std::size_t got = interpolate(v.source, v.length, p, v.step, want, y);
-        for (std::size_t k = 0; k < got; ++k) {
+        // Frames of this chunk before `first` only move the filter.
+        const std::size_t quiet =
+            first > done ? static_cast<std::size_t>(std::min<std::uint64_t>(first - done, got)) : 0;
+        if constexpr (kFiltered) {
+            for (std::size_t k = 0; k < quiet; ++k) {
+                l1 = l1 + (y[k] - l1) * c;
+                l2 = l2 + (l1 - l2) * c;
+            }
+        }
+        r -= quiet;
+        for (std::size_t k = quiet; k < got; ++k) {
             float x = y[k];
             if constexpr (kFiltered) {
                 l1 = l1 + (x - l1) * c;
@@ -188,7 +221,7 @@ std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float s
 
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
                  std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
-                 float send, float cutoff) {
+                 float send, float cutoff, FrameWindow window) {
     check_stem(stem);
     if (start > m.bank->samples.size() || length > m.bank->samples.size() - start) {
         throw std::out_of_range("slice outside the bank");
@@ -198,6 +231,8 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     const float step = playback_step(semitones, m.bank->rate, m.sample_rate);
     const std::uint64_t n = voice_frames(length, step, max_seconds, m.sample_rate);
     if (n == 0 || at >= m.frames) return;
+    const std::uint64_t end = std::min(at + std::min(n, m.frames - at), window.end);
+    if (end <= at || end <= window.begin) return;
     const float release =
         std::max(std::min(0.02f * m.sample_rate, static_cast<float>(n) / 2.0f), 1.0f);
 
@@ -206,7 +241,7 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     v.length = length;
     v.out = m.stems[stem].data() + 2 * at;
     v.send_out = m.send.data() + 2 * at;
-    v.count = std::min(n, m.frames - at);
+    v.count = end - at;
     v.step = static_cast<double>(step);
     v.release = release;
     v.n = n;
@@ -215,12 +250,13 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     v.send = send;
     v.coeff = one_pole_step(cutoff, m.sample_rate);
 
+    const std::uint64_t first = window.begin > at ? window.begin - at : 0;
     const bool filtered = cutoff < kUnfilteredCutoff;
     const bool sends = send > 0.0f;
     if (filtered) {
-        sends ? render_slice<true, true>(v) : render_slice<true, false>(v);
+        sends ? render_slice<true, true>(v, first) : render_slice<true, false>(v, first);
     } else {
-        sends ? render_slice<false, true>(v) : render_slice<false, false>(v);
+        sends ? render_slice<false, true>(v, first) : render_slice<false, false>(v, first);
     }
 }
 

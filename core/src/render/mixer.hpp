@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "bank.hpp"
@@ -25,6 +26,14 @@ struct Mixer {
     Mixer& operator=(Mixer&&) = default;
 };
 
+// The output frames [begin, end) a render call may write. A voice that starts before `begin`
+// is computed from its start, but writes nothing before `begin`; so a loop cut into windows,
+// each rendered with every voice in order, gives exactly the loop rendered whole.
+struct FrameWindow {
+    std::uint64_t begin = 0;
+    std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
+};
+
 // Output frames a sample voice lasts before the cut at the loop end: the slice at its playback
 // step, or max_seconds, whichever is shorter.
 std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float sample_rate);
@@ -33,11 +42,12 @@ std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float s
 // limit, gain, pan, send and a two-pole low-pass (cutoff >= 15000 Hz is unfiltered).
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
                  std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
-                 float send, float cutoff);
+                 float send, float cutoff, FrameWindow window = {});
 
-inline void play_sample(Mixer& m, std::size_t stem, std::uint64_t at, const SampleVoice& v) {
+inline void play_sample(Mixer& m, std::size_t stem, std::uint64_t at, const SampleVoice& v,
+                        FrameWindow window = {}) {
     play_sample(m, stem, v.start, v.length, at, v.semitones, v.max_seconds, v.gain, v.pan, v.send,
-                v.cutoff);
+                v.cutoff, window);
 }
 
 }  // namespace daxen

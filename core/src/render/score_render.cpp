@@ -1,25 +1,54 @@
 // Rendering a Score: every voice in order, then the reverb return and the stem chain.
 #include "render/score_render.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "numeric.hpp"
 #include "render/effects.hpp"
 #include "render/synth.hpp"
 
 namespace daxen {
 
-void render_event(Mixer& m, const ScoreEvent& event) {
+namespace {
+
+// Output frames at which parallel voice windows are at least this long, in seconds: a
+// window recomputes the start of every voice that reaches into it from before.
+constexpr float kMinWindowSeconds = 1.0f;
+// Windows per thread, so that busy and quiet stretches of the loop even out.
+constexpr std::uint64_t kWindowsPerThread = 4;
+
+// The frame after the last one an event writes.
+std::uint64_t event_end(const Mixer& m, const ScoreEvent& e) {
+    if (e.at >= m.frames) return e.at;
+    const std::uint64_t n = std::visit(
+        [&](const auto& v) -> std::uint64_t {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, SampleVoice>) {
+                return sample_voice_frames(v, m.bank->rate, m.sample_rate);
+            } else {
+                return to_count(v.seconds * m.sample_rate);
+            }
+        },
+        e.voice);
+    return e.at + std::min(n, m.frames - e.at);
+}
+
+}  // namespace
+
+void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window) {
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, SampleVoice>) {
-                play_sample(m, event.stem, event.at, v);
+                play_sample(m, event.stem, event.at, v, window);
             } else if constexpr (std::is_same_v<V, SynthNoteVoice>) {
-                render_synth_note(m, event.stem, event.at, v);
+                render_synth_note(m, event.stem, event.at, v, window);
             } else {
-                render_synth_808(m, event.at, v);
+                render_synth_808(m, event.at, v, window);
             }
         },
         event.voice);
@@ -29,9 +58,31 @@ void render_events(Mixer& m, std::span<const ScoreEvent> events) {
     for (const ScoreEvent& e : events) render_event(m, e);
 }
 
-Stems render_score(const Bank& bank, const Score& score) {
+void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
+    const auto min_window = std::max<std::uint64_t>(to_count(kMinWindowSeconds * m.sample_rate), 1);
+    const std::uint64_t windows =
+        std::clamp<std::uint64_t>(m.frames / min_window, 1, kWindowsPerThread * parallel.threads);
+    if (parallel.threads <= 1 || windows <= 1) {
+        render_events(m, events);
+        return;
+    }
+    std::vector<std::uint64_t> ends(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) ends[i] = event_end(m, events[i]);
+    // Each window holds its own frames of every stem and of the send buffer, and adds the
+    // voices that reach into it in score order, so every sample sums its voices in that order.
+    parallel.for_each(windows, [&](std::size_t w) {
+        const FrameWindow window{m.frames * w / windows, m.frames * (w + 1) / windows};
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i].at < window.end && ends[i] > window.begin) {
+                render_event(m, events[i], window);
+            }
+        }
+    });
+}
+
+Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel) {
     Mixer m(bank, score.frames, score.sample_rate);
-    render_events(m, score.events);
+    render_voices(m, score.events, parallel);
     add_reverb_return(m, score.style_id);
     process_stems(m, score.style_id, score.stereo_width, score.kick_frames);
     return std::move(m.stems);

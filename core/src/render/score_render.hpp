@@ -4,18 +4,24 @@
 #include <span>
 
 #include "bank.hpp"
+#include "pool/thread_pool.hpp"
 #include "render/mixer.hpp"
 #include "score/score.hpp"
 
 namespace daxen {
 
-// Adds one event's voice into the Mixer's stems and send buffer.
-void render_event(Mixer& m, const ScoreEvent& event);
+// Adds one event's voice into the Mixer's stems and send buffer, inside `window`.
+void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window = {});
 
 // Every event in score order: the order in which voices are summed into each sample.
 void render_events(Mixer& m, std::span<const ScoreEvent> events);
 
-// The voices, the reverb return and the stem chain: the stems `make` hands out.
-Stems render_score(const Bank& bank, const Score& score);
+// All voices of the score, the loop cut into windows rendered in parallel. The same bytes as
+// render_events for any number of threads.
+void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel);
+
+// The voices, the reverb return and the stem chain: the stems `make` hands out. The same
+// bytes for any number of threads.
+Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel = {});
 
 }  // namespace daxen

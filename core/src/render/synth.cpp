@@ -56,6 +56,18 @@ std::shared_ptr<const std::vector<float>> frame_table(const std::array<float, 4>
     return table->values;
 }
 
+// Voice frames to compute: up to the window's end, none when the voice ends before its begin.
+std::uint64_t window_count(std::uint64_t at, std::uint64_t count, FrameWindow window) {
+    const std::uint64_t end = std::min(at + count, window.end);
+    return end <= at || end <= window.begin ? 0 : end - at;
+}
+
+// Frames at the start of the chunk [begin, begin + size) that lie before voice frame `first`.
+std::size_t quiet_frames(std::uint64_t first, std::uint64_t begin, std::size_t size) {
+    return first > begin ? static_cast<std::size_t>(std::min<std::uint64_t>(first - begin, size))
+                         : 0;
+}
+
 float note_frequency(float note) {
     return 440.0f * std::exp2((note - 69.0f) / 12.0f);
 }
@@ -98,8 +110,8 @@ struct Svf {
 
 template <bool kSends>
 void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t count,
-                   std::uint64_t n, std::array<Saw, 5> saws, float gain, float cutoff,
-                   float env_amount, float width, float send) {
+                   std::uint64_t first, std::uint64_t n, std::array<Saw, 5> saws, float gain,
+                   float cutoff, float env_amount, float width, float send) {
     const float rate = m.sample_rate;
     const float fc_max = 0.2f * rate;
     const float release = 0.03f * rate;
@@ -123,11 +135,12 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
             return 2.0f * std::sin(kPi * fc / rate);
         });
     const float* sweep = sweep_table->data();
-    std::array<float, kChunk> amp;
+    std::array<float, kChunk> amp{};
     for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
         const float* coeff = sweep + begin;
-        for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t quiet = quiet_frames(first, begin, size);
+        for (std::size_t k = quiet; k < size; ++k) {
             const std::uint64_t j = begin + k;
             const float t = static_cast<float>(j) / rate;
             // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
@@ -148,6 +161,7 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
             const std::uint64_t j = begin + k;
             const float yl = amp[k] * left.step(in_l, coeff[k]);
             const float yr = amp[k] * right.step(in_r, coeff[k]);
+            if (k < quiet) continue;  // only the oscillators and filters move
             out[2 * j] += yl;
             out[2 * j + 1] += yr;
             if constexpr (kSends) {
@@ -160,7 +174,8 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
 
 }  // namespace
 
-void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v) {
+void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v,
+                       FrameWindow window) {
     if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
     const std::array<float, 5>& phases = v.phases;
     const float note = v.note;
@@ -180,16 +195,20 @@ void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const Synth
         const float inc = kChorusRatios[k] * f0 / m.sample_rate;
         saws[k] = Saw{phases[k], inc, 1.0f - inc};
     }
-    const std::uint64_t count = std::min(n, m.frames - at);
+    const std::uint64_t count = window_count(at, std::min(n, m.frames - at), window);
+    if (count == 0) return;
+    const std::uint64_t first = window.begin > at ? window.begin - at : 0;
     // A zero send adds nothing, so its loop is skipped.
     if (send != 0.0f) {
-        render_chorus<true>(m, stem, at, count, n, saws, gain, cutoff, env_amount, width, send);
+        render_chorus<true>(m, stem, at, count, first, n, saws, gain, cutoff, env_amount, width,
+                            send);
     } else {
-        render_chorus<false>(m, stem, at, count, n, saws, gain, cutoff, env_amount, width, send);
+        render_chorus<false>(m, stem, at, count, first, n, saws, gain, cutoff, env_amount, width,
+                             send);
     }
 }
 
-void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v) {
+void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameWindow window) {
     const float note = v.note;
     const float seconds = v.seconds;
     const float gain = v.gain;
@@ -201,7 +220,9 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v) {
 
     const float rate = m.sample_rate;
     const float release = 0.03f * rate;
-    const std::uint64_t count = std::min(n, m.frames - at);
+    const std::uint64_t count = window_count(at, std::min(n, m.frames - at), window);
+    if (count == 0) return;
+    const std::uint64_t first = window.begin > at ? window.begin - at : 0;
     float* out = m.stems[kBass].data() + 2 * at;
     float phase = 0.0f;
     // The two exponential curves depend only on the frame, the rate and the length.
@@ -234,12 +255,15 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v) {
             phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
-        for (std::size_t k = 0; k < size; ++k) inc[k] = std::sin(kTwoPi * inc[k]) * amp[k] * drive;
+        // Frames before the window only move the phase.
+        const std::size_t quiet = quiet_frames(first, begin, size);
+        for (std::size_t k = quiet; k < size; ++k)
+            inc[k] = std::sin(kTwoPi * inc[k]) * amp[k] * drive;
         // The shaper four frames at a time; tanh_lanes equals std::tanh lane for lane.
-        std::size_t k = 0;
+        std::size_t k = quiet;
         for (; k + 4 <= size; k += 4) store_lanes(&inc[k], tanh_lanes(load_lanes(&inc[k])));
         for (; k < size; ++k) inc[k] = std::tanh(inc[k]);
-        for (k = 0; k < size; ++k) {
+        for (k = quiet; k < size; ++k) {
             const float y = inc[k] / norm * gain;
             out[2 * (begin + k)] += y;
             out[2 * (begin + k) + 1] += y;
