@@ -51,6 +51,17 @@ class WorkerHandler {
 
 namespace {
 
+std::atomic<void (*)()> g_stop_hook{nullptr};
+
+void run_stop_hook() noexcept {
+    if (void (*hook)() = g_stop_hook.load()) {
+        try {
+            hook();
+        } catch (...) {
+        }
+    }
+}
+
 struct QueuedRequest {
     BeatRequest request;
     WorkerHandler* handler;
@@ -134,6 +145,7 @@ class Worker {
         while (queue_.try_pop(item)) item.handler->release();
         while (sem_trywait(&wake_) == 0) {
         }
+        run_stop_hook();  // no build runs any more
     }
 
     void run() {
@@ -222,6 +234,10 @@ BeatPoster WorkerClient::poster() noexcept {
 
 void shutdown_worker() {
     worker().shutdown();
+}
+
+void set_worker_stop_hook(void (*hook)()) noexcept {
+    g_stop_hook.store(hook);
 }
 
 bool worker_running() {

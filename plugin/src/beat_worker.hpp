@@ -55,6 +55,10 @@ class WorkerClient {
 // A client made afterwards starts it again.
 void shutdown_worker();
 
+// A function run each time the worker stops, after its thread has been joined: for threads
+// that builds start and that must not outlive the worker. Set it once, from any thread.
+void set_worker_stop_hook(void (*hook)()) noexcept;
+
 // Whether the worker thread exists (for tests and diagnostics).
 bool worker_running();
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "make/make.hpp"
+#include "pool/thread_pool.hpp"
 #include "render/effects.hpp"
 #include "shared_bank.hpp"
 
@@ -15,12 +16,18 @@ BeatContent engine_build(const BeatRequest& request) {
 }
 
 BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
+    // The build's threads stop whenever the worker does: with the last instance and at the
+    // library's shut-down.
+    static const bool stop_with_worker = (set_worker_stop_hook(&stop_render_pool), true);
+    (void)stop_with_worker;
     const Bank& bank = shared_bank();
     // A tempo counts only when above 0: 0, negative and NaN let the style choose.
     const std::optional<float> tempo =
         request.tempo > 0.0f ? std::optional<float>(request.tempo) : std::nullopt;
+    // The hardware's threads less one (the host's audio thread needs a core), at most 8.
+    const MakeSettings settings{default_build_threads()};
     MakeOutput made =
-        make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate);
+        make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate, settings);
     normalize_peak(made.stems);
     title.key = made.key_text;
     title.chords = made.chord_text;

@@ -16,16 +16,26 @@
 namespace daxen::testing {
 namespace {
 
-// Threads of this process named as the plug-in's worker names its thread.
-std::size_t worker_threads() {
+// Threads of this process whose name starts with `prefix`.
+std::size_t threads_named(const std::string& prefix) {
     std::size_t count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "bg-worker") ++count;
+        if (name.rfind(prefix, 0) == 0) ++count;
     }
     return count;
+}
+
+// Threads named as the plug-in's worker names its thread.
+std::size_t worker_threads() {
+    return threads_named("bg-worker");
+}
+
+// Threads of the engine's pool, which builds start when the machine has cores to spare.
+std::size_t build_threads() {
+    return threads_named("daxen-render");
 }
 
 // The audio thread never waits for a state load; a load restarts playback between blocks.
@@ -99,8 +109,8 @@ TEST(ClapThreads, StateLoadsRaceResetStartAndStopOfProcessing) {
     EXPECT_EQ(failures.load(), 0);
 }
 
-// Once the last instance is destroyed, the library's worker thread is gone, so the host may
-// unload the library; loading it again works as the first time.
+// Once the last instance is destroyed, the library's worker thread and the build threads are
+// gone, so the host may unload the library; loading it again works as the first time.
 TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {
     if (dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
         GTEST_SKIP() << "the library is already loaded for good in this process";
@@ -110,19 +120,29 @@ TEST(ClapThreads, LeavesNoThreadBehindAfterItsLastInstance) {
         {
             Instance one(*bundle);
             Instance two(*bundle);
-            ASSERT_TRUE(one.activate());
-            ASSERT_TRUE(two.activate());
-            // The thread names itself once it runs.
+            ASSERT_TRUE(one.activate(8000.0, 256));
+            ASSERT_TRUE(two.activate(8000.0, 256));
+            // The first block posts a build; the thread names itself once it runs.
+            Outputs outputs(256);
+            one.process(outputs, 256);
             for (int wait = 0; wait < 2000 && worker_threads() == 0; ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             EXPECT_EQ(worker_threads(), 1u);
+            // With cores to spare the build shares its work with the engine's threads.
+            if (std::thread::hardware_concurrency() >= 3) {
+                for (int wait = 0; wait < 20000 && build_threads() == 0; ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_GT(build_threads(), 0u);
+            }
         }
         // A joined thread can stay listed for a moment after the join returns.
-        for (int wait = 0; wait < 2000 && worker_threads() != 0; ++wait) {
+        for (int wait = 0; wait < 2000 && worker_threads() + build_threads() != 0; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(worker_threads(), 0u);
+        EXPECT_EQ(build_threads(), 0u);
         bundle.reset();  // deinit and dlclose
         // Really gone from the process, not merely closed.
         EXPECT_EQ(dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD), nullptr);

@@ -73,6 +73,9 @@ TEST_F(RendererCli, BadInputExitsWithCodeTwoAndLeavesNoFile) {
         {"--sound soul --beat 1 --rate 384001 --out " + out, "rate"},
         {"--sound soul --beat 1 --rate -48000 --out " + out, "rate"},
         {"--sound soul --beat 1 --format 16 --out " + out, "format"},
+        {"--sound soul --beat 1 --threads 0 --out " + out, "threads"},
+        {"--sound soul --beat 1 --threads 65 --out " + out, "threads"},
+        {"--sound soul --beat 1 --threads all --out " + out, "threads"},
         {"--sound soul --beat 1", "--out"},
         {"--sound soul --beat 1 --loud --out " + out, "unknown option"},
         {"--sound soul --beat 1 --out " + (dir_ / "missing" / "beat.wav").string(), "cannot write"},
@@ -109,8 +112,9 @@ Wav read_wav(const fs::path& path) {
 
 TEST_F(RendererCli, MixIsTheSumOfThePeakNormalisedStems) {
     const fs::path out = dir_ / "gospel-3.wav";
-    const RunResult run = run_renderer(
-        "--sound Gospel --beat 3 --tempo 120 --rate 8000 --stems --out " + out.string());
+    const RunResult run =
+        run_renderer("--sound Gospel --beat 3 --tempo 120 --rate 8000 --threads 3 --stems --out " +
+                     out.string());
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find("Gospel, beat 3: 120 BPM"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("24 bars, 48 s"), std::string::npos) << run.output;
@@ -136,9 +140,10 @@ TEST_F(RendererCli, MixIsTheSumOfThePeakNormalisedStems) {
     EXPECT_NEAR(peak, 0.7f, 1e-6f);
     EXPECT_EQ(files_in_dir().size(), 5u);
 
-    // The same beat again gives the same bytes.
+    // The same beat again, on one thread, gives the same bytes.
     const fs::path again = dir_ / "again.wav";
-    ASSERT_EQ(run_renderer("--sound 6 --beat 3 --tempo 120 --rate 8000 --out " + again.string())
+    ASSERT_EQ(run_renderer("--sound 6 --beat 3 --tempo 120 --rate 8000 --threads 1 --out " +
+                           again.string())
                   .exit_code,
               0);
     auto bytes = [](const fs::path& p) {

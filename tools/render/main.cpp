@@ -11,6 +11,7 @@
 #include "compose/styles.hpp"
 #include "lib.hpp"
 #include "options.hpp"
+#include "pool/thread_pool.hpp"
 #include "wav_output.hpp"
 
 namespace {
@@ -75,8 +76,9 @@ int run(const RenderOptions& options) {
         }
     }
 
+    const MakeSettings settings{options.threads > 0 ? options.threads : default_build_threads()};
     MakeOutput out = make(shared_bank(), options.sound_index, options.beat, options.tempo,
-                          static_cast<float>(options.rate));
+                          static_cast<float>(options.rate), settings);
     // The same scaling the plug-in's worker applies before playing a beat.
     normalize_peak(out.stems);
 

@@ -16,6 +16,7 @@ constexpr std::int32_t kBeatMin = 1;
 constexpr std::int32_t kBeatMax = 9999;
 constexpr std::int32_t kRateMin = 8000;
 constexpr std::int32_t kRateMax = 384000;
+constexpr std::int32_t kThreadsMax = 64;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -76,6 +77,8 @@ std::string help_text() {
            "  --stems         also write FILE-drums.wav, FILE-bass.wav, FILE-music.wav and\n"
            "                  FILE-voice.wav beside the mix\n"
            "  --format F      float (32-bit float, the default; bit-exact) or 24 (24-bit PCM)\n"
+           "  --threads N     build on N threads, 1 to 64 (default: as many as the plug-in);\n"
+           "                  the result is the same for every N\n"
            "  --help          show this text\n"
            "\n"
            "Exit codes: 0 on success, 2 on bad input or when a file cannot be written.\n";
@@ -91,7 +94,7 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
             continue;
         }
         if (flag != "--sound" && flag != "--beat" && flag != "--tempo" && flag != "--rate" &&
-            flag != "--out" && flag != "--format") {
+            flag != "--out" && flag != "--format" && flag != "--threads") {
             return error("unknown option '" + std::string(flag) + "'");
         }
         if (i + 1 >= args.size()) return error(std::string(flag) + " needs a value");
@@ -125,6 +128,13 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
                              std::string(value) + "'");
             }
             options.rate = *rate;
+        } else if (flag == "--threads") {
+            const auto threads = parse_number<std::int32_t>(value);
+            if (!threads || *threads < 1 || *threads > kThreadsMax) {
+                return error("threads must be a whole number from 1 to 64, not '" +
+                             std::string(value) + "'");
+            }
+            options.threads = static_cast<std::uint32_t>(*threads);
         } else if (flag == "--out") {
             if (value.empty()) return error("--out needs a file name");
             options.out = std::string(value);

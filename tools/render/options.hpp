@@ -20,6 +20,7 @@ struct RenderOptions {
     std::string out;
     bool stems = false;
     SampleFormat format = SampleFormat::float32;
+    std::uint32_t threads = 0;  // build threads; 0: as many as the plug-in uses
 };
 
 struct ShowHelp {};
