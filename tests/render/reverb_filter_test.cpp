@@ -152,12 +152,15 @@ TEST(ReverbReturn, SilentSendLeavesMusicUnchanged) {
     const std::vector<float> before = m.stems[kMusic];
     add_reverb_return(m, "soul");
     EXPECT_EQ(m.stems[kMusic], before);
+    EXPECT_TRUE(m.send.empty());  // released once added
 
-    m.send[2 * 10] = 1.0f;
-    add_reverb_return(m, "soul");
-    EXPECT_NE(m.stems[kMusic], before);
+    Mixer sent = test::make_mixer(fx.bank, 10000, 44100.0f);
+    sent.stems[kMusic][123] = 0.25f;
+    sent.send[2 * 10] = 1.0f;
+    add_reverb_return(sent, "soul");
+    EXPECT_NE(sent.stems[kMusic], before);
     for (const std::size_t other : {kDrums, kBass, kVoice}) {
-        EXPECT_EQ(test::first_nonzero(m.stems[other]), m.stems[other].size());
+        EXPECT_EQ(test::first_nonzero(sent.stems[other]), sent.stems[other].size());
     }
 }
 

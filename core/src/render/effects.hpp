@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,26 @@ namespace daxen {
 std::vector<float> reverb(std::span<const float> send, float sample_rate,
                           std::string_view style_id);
 
+// The reverb of one channel (0 left, 1 right) of an interleaved buffer, written over it.
+void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
+                             std::string_view style_id);
+
 // Two-pole low cut and one-pole high cut over an interleaved stereo buffer, in place.
 void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut);
 
+// The same filter over one channel (0 left, 1 right) of an interleaved buffer; both channels
+// in turn give exactly filter_stem.
+void filter_channel(std::span<float> buffer, std::size_t channel, float sample_rate, float low_cut,
+                    float high_cut);
+
 void saturate(std::span<float> buffer, float drive);
 void normalize_loudness(std::span<float> buffer, float target_db);
+
+// The loudness step in parts: the sum of squares of one block (in f64, in order), and the
+// gain for a buffer of `values` values from its blocks' sums; none when every block is gated.
+double block_square_sum(std::span<const float> block);
+std::optional<float> loudness_gain(std::span<const double> block_sums, std::size_t values,
+                                   float target_db);
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
           std::span<float> voice, std::uint64_t frames, float sample_rate);
 void widen(std::span<float> buffer, float factor);

@@ -42,7 +42,32 @@ void filter_frames(float* data, std::size_t frames, float g_low, float g_high) {
     }
 }
 
+template <bool kLowCut, bool kHighCut>
+void filter_values(float* data, std::size_t frames, float g_low, float g_high) {
+    CutState state;
+    for (std::size_t f = 0; f < frames; ++f) {
+        data[2 * f] = cut<kLowCut, kHighCut>(data[2 * f], state, g_low, g_high);
+    }
+}
+
 }  // namespace
+
+void filter_channel(std::span<float> buffer, std::size_t channel, float sample_rate, float low_cut,
+                    float high_cut) {
+    const float g_low = one_pole_step(low_cut, sample_rate);
+    const float g_high = one_pole_step(high_cut, sample_rate);
+    const bool low = low_cut > 0.0f;
+    const bool high = high_cut < 0.45f * sample_rate;
+    const std::size_t frames = buffer.size() / 2;
+    float* data = buffer.data() + channel;
+    if (low && high) {
+        filter_values<true, true>(data, frames, g_low, g_high);
+    } else if (low) {
+        filter_values<true, false>(data, frames, g_low, g_high);
+    } else if (high) {
+        filter_values<false, true>(data, frames, g_low, g_high);
+    }
+}
 
 void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut) {
     const float g_low = one_pole_step(low_cut, sample_rate);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "numeric.hpp"
-#include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/lanes.hpp"
 #include "render/reverb_layout.hpp"
@@ -167,9 +166,14 @@ void allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
     }
 }
 
-void reverb_channel(std::span<const float> send, std::span<float> out, std::size_t channel,
-                    float sample_rate, ReverbSettings settings) {
-    const std::size_t frames = send.size() / 2;
+// Frames of input the comb bank takes at a time.
+constexpr std::size_t kInputBlock = 1024;
+
+// Replaces channel `channel` of the interleaved buffer by its reverb. The pre-delay line keeps
+// the input values still to be fed to the combs, so the output can overwrite the input.
+void reverb_channel(std::span<float> buffer, std::size_t channel, float sample_rate,
+                    ReverbSettings settings) {
+    const std::size_t frames = buffer.size() / 2;
     const ReverbLayout layout = reverb_layout(sample_rate, channel);
     CombBank bank;
     for (std::size_t k = 0; k < kReverbCombCount; ++k) {
@@ -184,12 +188,23 @@ void reverb_channel(std::span<const float> send, std::span<float> out, std::size
     // wraps, so the inner loop runs without index checks.
     const std::size_t pre_delay =
         static_cast<std::size_t>(std::min<std::uint64_t>(layout.pre_delay, frames));
-    float* wet = out.data() + channel;
+    std::vector<float> delay(pre_delay, 0.0f);  // input of frame i - pre_delay at i mod pre_delay
+    std::size_t head = 0;
+    float* wet = buffer.data() + channel;
+    float input[2 * kInputBlock];  // the combs read every second value
     for (std::size_t i = 0; i < frames;) {
-        const std::size_t limit = i < pre_delay ? pre_delay : frames;
-        const std::size_t count = std::min(bank.run_length(), limit - i);
-        const float* x = i < pre_delay ? nullptr : send.data() + 2 * (i - pre_delay) + channel;
-        bank.run(x, wet + 2 * i, count);
+        const std::size_t count = std::min({bank.run_length(), frames - i, kInputBlock});
+        for (std::size_t j = 0; j < count; ++j) {
+            const float x = wet[2 * (i + j)];
+            if (pre_delay == 0) {
+                input[2 * j] = x;
+                continue;
+            }
+            input[2 * j] = delay[head];
+            delay[head] = x;
+            if (++head == pre_delay) head = 0;
+        }
+        bank.run(input, wet + 2 * i, count);
         i += count;
     }
 
@@ -212,12 +227,16 @@ ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
     return layout;
 }
 
+void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
+                             std::string_view style_id) {
+    reverb_channel(buffer, channel, sample_rate, settings_for(style_id));
+}
+
 std::vector<float> reverb(std::span<const float> send, float sample_rate,
                           std::string_view style_id) {
-    const ReverbSettings settings = settings_for(style_id);
-    std::vector<float> out = filled_buffer(send.size(), 0.0f);
-    reverb_channel(send, out, 0, sample_rate, settings);
-    reverb_channel(send, out, 1, sample_rate, settings);
+    std::vector<float> out(send.begin(), send.end());
+    reverb_channel_in_place(out, 0, sample_rate, style_id);
+    reverb_channel_in_place(out, 1, sample_rate, style_id);
     return out;
 }
 

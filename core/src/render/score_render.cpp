@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "numeric.hpp"
-#include "render/effects.hpp"
+#include "render/finish_stems.hpp"
 #include "render/synth.hpp"
 
 namespace daxen {
@@ -83,8 +83,7 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel) {
     Mixer m(bank, score.frames, score.sample_rate);
     render_voices(m, score.events, parallel);
-    add_reverb_return(m, score.style_id);
-    process_stems(m, score.style_id, score.stereo_width, score.kick_frames);
+    finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
     return std::move(m.stems);
 }
 

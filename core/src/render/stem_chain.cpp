@@ -3,86 +3,18 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "numeric.hpp"
 #include "render/buffers.hpp"
+#include "render/chain_settings.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
 #include "render/lanes.hpp"
 #include "render/tanh_lanes.hpp"
 
 namespace daxen {
-
-namespace {
-
-// Loudness blocks are counted in values (both channels together), whatever the sample rate.
-constexpr std::size_t kLoudnessBlock = 8820;
-// Blocks at or below -50 dB do not count towards the level.
-constexpr double kLoudnessGate = 1e-5;
-constexpr float kDuckSeconds = 0.14f;
-constexpr float kFadeSeconds = 0.004f;
-constexpr float kReturnLowCut = 220.0f;
-constexpr float kReturnHighCut = 9000.0f;
-constexpr float kReturnLevel = 0.8f;
-constexpr float kWidthOffset = 0.6f;
-
-struct Tone {
-    float low_cut;
-    float high_cut;
-    float drive;  // 0: no saturation
-};
-
-struct ChainSettings {
-    std::array<Tone, kStemCount> tone;
-    std::array<float, kStemCount> loudness_db;
-    float duck_depth;
-};
-
-ChainSettings settings_for(std::string_view id) {
-    const bool soul = id == "soul";
-    const bool industrial = id == "industrial";
-    const bool maximal = id == "maximal";
-
-    ChainSettings c{};
-    c.tone[kDrums] = {28.0f, soul ? 12000.0f : 18000.0f,
-                      soul         ? 2.0f
-                      : maximal    ? 2.4f
-                      : industrial ? 4.0f
-                                   : 1.5f};
-    c.tone[kBass] = {26.0f, 5000.0f, industrial ? 3.0f : 1.6f};
-    c.tone[kMusic] = industrial ? Tone{40.0f, 16000.0f, 5.0f}
-                     : soul     ? Tone{130.0f, 7000.0f, 0.0f}
-                                : Tone{130.0f, 16000.0f, 0.0f};
-    c.tone[kVoice] = {170.0f, 14000.0f, soul || industrial ? 1.8f : 0.0f};
-
-    if (soul) {
-        c.loudness_db = {-16.5f, -19.5f, -23.0f, -19.5f};
-    } else if (id == "orchestra") {
-        c.loudness_db = {-17.0f, -20.0f, -20.0f, -24.0f};
-    } else if (id == "stadium") {
-        c.loudness_db = {-17.0f, -19.0f, -20.0f, -24.0f};
-    } else if (id == "cold") {
-        c.loudness_db = {-21.0f, -16.5f, -23.0f, -23.0f};
-    } else if (maximal) {
-        c.loudness_db = {-16.0f, -19.0f, -20.0f, -22.0f};
-    } else if (industrial) {
-        c.loudness_db = {-16.5f, -17.5f, -20.0f, -21.0f};
-    } else {
-        c.loudness_db = {-18.5f, -19.5f, -20.5f, -20.5f};  // "gospel" and any other id
-    }
-
-    if (id == "stadium") {
-        c.duck_depth = 0.5f;
-    } else if (soul || industrial || maximal || id == "orchestra") {
-        c.duck_depth = 0.3f;
-    } else {
-        c.duck_depth = 0.2f;  // "cold", "gospel" and any other id
-    }
-    return c;
-}
-
-}  // namespace
 
 void saturate(std::span<float> buffer, float drive) {
     const float makeup = std::pow(drive, -0.75f);
@@ -95,20 +27,40 @@ void saturate(std::span<float> buffer, float drive) {
     for (; i < size; ++i) x[i] = std::tanh(drive * x[i]) * makeup;
 }
 
-void normalize_loudness(std::span<float> buffer, float target_db) {
+std::optional<float> loudness_gain(std::span<const double> block_sums, std::size_t values,
+                                   float target_db) {
     double counted_sum = 0.0;
     std::size_t counted = 0;
-    auto count_block = [&](double sum, std::size_t values) {
-        const double ms = sum / static_cast<double>(values);
+    for (std::size_t b = 0; b < block_sums.size(); ++b) {
+        const std::size_t size = std::min(kLoudnessBlock, values - b * kLoudnessBlock);
+        const double ms = block_sums[b] / static_cast<double>(size);
         if (ms > kLoudnessGate) {
             counted_sum = counted_sum + ms;
             ++counted;
         }
-    };
+    }
+    // A silent stem keeps its level rather than being divided by zero.
+    if (counted == 0) return std::nullopt;
+    const float level = static_cast<float>(std::sqrt(counted_sum / static_cast<double>(counted)));
+    return std::pow(10.0f, target_db / 20.0f) / level;
+}
+
+double block_square_sum(std::span<const float> block) {
+    double sum = 0.0;
+    for (const float x : block) {
+        const double v = static_cast<double>(x);
+        sum = sum + v * v;
+    }
+    return sum;
+}
+
+void normalize_loudness(std::span<float> buffer, float target_db) {
     // Each block's sum runs in order over its own values; four whole blocks are summed side by
     // side so that their additions overlap.
     const float* x = buffer.data();
     const std::size_t size = buffer.size();
+    std::vector<double> block_sums;
+    block_sums.reserve((size + kLoudnessBlock - 1) / kLoudnessBlock);
     std::size_t begin = 0;
     for (; begin + 4 * kLoudnessBlock <= size; begin += 4 * kLoudnessBlock) {
         std::array<double, 4> sums{};
@@ -120,22 +72,15 @@ void normalize_loudness(std::span<float> buffer, float target_db) {
                 sums[q] = sums[q] + v * v;
             }
         }
-        for (const double sum : sums) count_block(sum, kLoudnessBlock);
+        block_sums.insert(block_sums.end(), sums.begin(), sums.end());
     }
     for (; begin < size; begin += kLoudnessBlock) {
         const std::size_t end = std::min(begin + kLoudnessBlock, size);
-        double sum = 0.0;
-        for (std::size_t i = begin; i < end; ++i) {
-            const double v = static_cast<double>(x[i]);
-            sum = sum + v * v;
-        }
-        count_block(sum, end - begin);
+        block_sums.push_back(block_square_sum(buffer.subspan(begin, end - begin)));
     }
-    // A silent stem keeps its level rather than being divided by zero.
-    if (counted == 0) return;
-    const float level = static_cast<float>(std::sqrt(counted_sum / static_cast<double>(counted)));
-    const float gain = std::pow(10.0f, target_db / 20.0f) / level;
-    for (float& v : buffer) v = v * gain;
+    const std::optional<float> gain = loudness_gain(block_sums, size, target_db);
+    if (!gain) return;
+    for (float& v : buffer) v = v * *gain;
 }
 
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
@@ -191,16 +136,21 @@ void fade_edges(std::span<float> buffer, std::uint64_t frames, float sample_rate
 }
 
 void add_reverb_return(Mixer& m, std::string_view style_id) {
-    std::vector<float> wet = reverb(m.send, m.sample_rate, style_id);
+    // Nothing reads the send afterwards, so its reverb is written over it and it is released
+    // once it has been added.
+    std::vector<float>& wet = m.send;
+    reverb_channel_in_place(wet, 0, m.sample_rate, style_id);
+    reverb_channel_in_place(wet, 1, m.sample_rate, style_id);
     filter_stem(wet, m.sample_rate, kReturnLowCut, kReturnHighCut);
     std::vector<float>& music = m.stems[kMusic];
     const std::size_t n = std::min(music.size(), wet.size());
     for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
+    wet = std::vector<float>();
 }
 
 void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
                    std::span<const std::uint64_t> kick_frames) {
-    const ChainSettings c = settings_for(style_id);
+    const ChainSettings c = chain_settings(style_id);
     // The four tone filters are independent of each other, so they run in one pass.
     std::array<StemCut, kStemCount> cuts;
     for (std::size_t s = 0; s < kStemCount; ++s) {
