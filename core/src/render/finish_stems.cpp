@@ -9,6 +9,7 @@
 #include "numeric.hpp"
 #include "render/chain_settings.hpp"
 #include "render/effects.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 
@@ -65,12 +66,19 @@ std::array<std::optional<float>, kStemCount> saturate_and_measure(Mixer& m, cons
         std::vector<float>& stem = m.stems[s];
         const std::size_t first = (task - first_task[s]) * kBlocksPerTask;
         const std::size_t last = std::min(first + kBlocksPerTask, sums[s].size());
-        for (std::size_t b = first; b < last; ++b) {
-            const std::size_t begin = b * kLoudnessBlock;
-            const std::span<float> block(stem.data() + begin,
-                                         std::min(kLoudnessBlock, stem.size() - begin));
-            if (c.tone[s].drive > 0.0f) saturate(block, c.tone[s].drive);
-            sums[s][b] = block_square_sum(block);
+        const std::size_t begin = first * kLoudnessBlock;
+        const std::size_t end = std::min(last * kLoudnessBlock, stem.size());
+        if (c.tone[s].drive > 0.0f) {
+            saturate(std::span<float>(stem.data() + begin, end - begin), c.tone[s].drive);
+        }
+        // Whole blocks side by side in vector lanes; a short last block of the stem alone.
+        const std::size_t whole = (end - begin) / kLoudnessBlock;
+        stem_kernels().square_sums(stem.data() + begin, kLoudnessBlock, whole,
+                                   sums[s].data() + first);
+        if (first + whole < last) {
+            const std::size_t tail = begin + whole * kLoudnessBlock;
+            sums[s][first + whole] =
+                block_square_sum(std::span<const float>(stem.data() + tail, end - tail));
         }
     });
     std::array<std::optional<float>, kStemCount> gains;
@@ -96,11 +104,9 @@ void level_duck_widen_fade(Mixer& m, const ChainSettings& c, float width,
     parallel.for_each(tasks, [&](std::size_t task) {
         const std::uint64_t a = task * kFramesPerTask;
         const std::uint64_t b = std::min(a + kFramesPerTask, frames);
+        const StemKernels& kernels = stem_kernels();
         for (std::size_t s = 0; s < kStemCount; ++s) {
-            if (!gains[s]) continue;
-            const float g = *gains[s];
-            float* x = m.stems[s].data();
-            for (std::uint64_t i = 2 * a; i < 2 * b; ++i) x[i] = x[i] * g;
+            if (gains[s]) kernels.scale(m.stems[s].data() + 2 * a, 2 * (b - a), *gains[s]);
         }
         std::array<float, kFramesPerTask> envelope;
         std::fill(envelope.begin(), envelope.end(), 1.0f);
@@ -113,20 +119,9 @@ void level_duck_widen_fade(Mixer& m, const ChainSettings& c, float width,
             }
         }
         for (const std::size_t s : {kMusic, kVoice}) {
-            float* x = m.stems[s].data();
-            for (std::uint64_t f = a; f < b; ++f) {
-                const float e = envelope[f - a];
-                x[2 * f] = x[2 * f] * e;
-                x[2 * f + 1] = x[2 * f + 1] * e;
-            }
-            for (std::uint64_t f = a; f < b; ++f) {
-                const float l = x[2 * f];
-                const float r = x[2 * f + 1];
-                const float mid = (l + r) * 0.5f;
-                const float side = (l - r) * 0.5f * width;
-                x[2 * f] = mid + side;
-                x[2 * f + 1] = mid - side;
-            }
+            float* x = m.stems[s].data() + 2 * a;
+            kernels.duck(x, envelope.data(), b - a);
+            kernels.widen(x, b - a, width);
         }
         for (std::uint64_t f = a; f < std::min(b, fade); ++f) {
             const float g = static_cast<float>(f) / fade_f;

@@ -191,12 +191,11 @@ void render_slice(const SliceVoice& v, std::uint64_t first) {
 
 }  // namespace
 
-Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate)
-    : send(filled_buffer(2 * frame_count, 0.0f)),
-      bank(&bank_ref),
-      frames(frame_count),
-      sample_rate(rate) {
-    for (auto& stem : stems) stem = filled_buffer(2 * frame_count, 0.0f);
+Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, const Parallel& parallel)
+    : bank(&bank_ref), frames(frame_count), sample_rate(rate) {
+    parallel.for_each(kStemCount + 1, [&](std::size_t i) {
+        (i < kStemCount ? stems[i] : send) = filled_buffer(2 * frame_count, 0.0f);
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bank.hpp"
+#include "pool/thread_pool.hpp"
 #include "score/score.hpp"
 
 namespace daxen {
@@ -19,7 +20,8 @@ struct Mixer {
     std::uint64_t frames;
     float sample_rate;
 
-    Mixer(const Bank& bank, std::uint64_t frames, float sample_rate);
+    // The buffers are allocated and zeroed one per task of `parallel`.
+    Mixer(const Bank& bank, std::uint64_t frames, float sample_rate, const Parallel& parallel = {});
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
     Mixer(Mixer&&) = default;

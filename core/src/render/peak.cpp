@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "render/effects.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 
@@ -20,20 +21,12 @@ void normalize_peak(Stems& stems) {
     for (const auto& stem : stems) {
         if (stem.size() != n) throw std::invalid_argument("stems differ in length");
     }
-    const float* s0 = stems[0].data();
-    const float* s1 = stems[1].data();
-    const float* s2 = stems[2].data();
-    const float* s3 = stems[3].data();
-    float m = kPeakFloor;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float s = -0.0f + s0[i] + s1[i] + s2[i] + s3[i];
-        const float a = std::fabs(s);
-        if (a > m) m = a;  // a NaN sum compares false and leaves the peak alone
-    }
+    const StemKernels& k = stem_kernels();
+    // A NaN sum leaves the peak alone.
+    const float m = k.sum_peak(stems[0].data(), stems[1].data(), stems[2].data(), stems[3].data(),
+                               n, kPeakFloor);
     const float scale = kTargetPeak / m;
-    for (auto& stem : stems) {
-        for (float& x : stem) x = x * scale;
-    }
+    for (auto& stem : stems) k.scale(stem.data(), stem.size(), scale);
 }
 
 }  // namespace daxen

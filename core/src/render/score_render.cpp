@@ -81,7 +81,7 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 }
 
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel) {
-    Mixer m(bank, score.frames, score.sample_rate);
+    Mixer m(bank, score.frames, score.sample_rate, parallel);
     render_voices(m, score.events, parallel);
     finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
     return std::move(m.stems);

@@ -13,6 +13,7 @@
 #include "render/filter_bank.hpp"
 #include "render/lanes.hpp"
 #include "render/tanh_lanes.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 
@@ -55,32 +56,19 @@ double block_square_sum(std::span<const float> block) {
 }
 
 void normalize_loudness(std::span<float> buffer, float target_db) {
-    // Each block's sum runs in order over its own values; four whole blocks are summed side by
-    // side so that their additions overlap.
-    const float* x = buffer.data();
+    // Each block's sum runs in order over its own values; whole blocks are summed side by side
+    // in vector lanes so that their additions overlap.
     const std::size_t size = buffer.size();
-    std::vector<double> block_sums;
-    block_sums.reserve((size + kLoudnessBlock - 1) / kLoudnessBlock);
-    std::size_t begin = 0;
-    for (; begin + 4 * kLoudnessBlock <= size; begin += 4 * kLoudnessBlock) {
-        std::array<double, 4> sums{};
-        const float* b = x + begin;
-        for (std::size_t i = 0; i < kLoudnessBlock; ++i) {
-#pragma GCC unroll 4
-            for (std::size_t q = 0; q < 4; ++q) {
-                const double v = static_cast<double>(b[q * kLoudnessBlock + i]);
-                sums[q] = sums[q] + v * v;
-            }
-        }
-        block_sums.insert(block_sums.end(), sums.begin(), sums.end());
-    }
-    for (; begin < size; begin += kLoudnessBlock) {
-        const std::size_t end = std::min(begin + kLoudnessBlock, size);
-        block_sums.push_back(block_square_sum(buffer.subspan(begin, end - begin)));
+    const std::size_t whole = size / kLoudnessBlock;
+    std::vector<double> block_sums(whole + (size % kLoudnessBlock != 0 ? 1 : 0));
+    const StemKernels& k = stem_kernels();
+    k.square_sums(buffer.data(), kLoudnessBlock, whole, block_sums.data());
+    if (whole < block_sums.size()) {
+        block_sums[whole] = block_square_sum(buffer.subspan(whole * kLoudnessBlock));
     }
     const std::optional<float> gain = loudness_gain(block_sums, size, target_db);
     if (!gain) return;
-    for (float& v : buffer) v = v * *gain;
+    k.scale(buffer.data(), size, *gain);
 }
 
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
@@ -100,23 +88,12 @@ void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<flo
     }
     for (std::span<float> stem : {music, voice}) {
         const std::uint64_t n = std::min<std::uint64_t>(frames, stem.size() / 2);
-        for (std::uint64_t f = 0; f < n; ++f) {
-            stem[2 * f] = stem[2 * f] * envelope[f];
-            stem[2 * f + 1] = stem[2 * f + 1] * envelope[f];
-        }
+        stem_kernels().duck(stem.data(), envelope.data(), n);
     }
 }
 
 void widen(std::span<float> buffer, float factor) {
-    const std::size_t frames = buffer.size() / 2;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float l = buffer[2 * f];
-        const float r = buffer[2 * f + 1];
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * 0.5f * factor;
-        buffer[2 * f] = mid + side;
-        buffer[2 * f + 1] = mid - side;
-    }
+    stem_kernels().widen(buffer.data(), buffer.size() / 2, factor);
 }
 
 void fade_edges(std::span<float> buffer, std::uint64_t frames, float sample_rate) {

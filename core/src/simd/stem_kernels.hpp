@@ -1,0 +1,47 @@
+// Vector loops over stem buffers, chosen at run time for the processor: AVX2 where it has it,
+// SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
+// IEEE operations in the scalar loop's order, so every target gives the same bits.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace daxen {
+
+enum class SimdTarget { scalar, portable, sse2, avx2 };
+
+std::string_view target_name(SimdTarget target);
+
+struct StemKernels {
+    // x[i] = x[i] * gain.
+    void (*scale)(float* x, std::size_t count, float gain);
+    // Interleaved stereo: both values of frame f times envelope[f].
+    void (*duck)(float* x, const float* envelope, std::size_t frames);
+    // Interleaved stereo: mid = (L + R) 0.5, side = (L - R) 0.5 width; L = mid + side,
+    // R = mid - side.
+    void (*widen)(float* x, std::size_t frames, float width);
+    // sums[b] = sum over block b of x widened to f64 and squared, added in order; block b is
+    // x[b * block_size, (b + 1) * block_size).
+    void (*square_sums)(const float* x, std::size_t block_size, std::size_t blocks, double* sums);
+    // The largest |((((-0 + a[i]) + b[i]) + c[i]) + d[i])|, at least `floor`; NaN sums count
+    // for nothing.
+    float (*sum_peak)(const float* a, const float* b, const float* c, const float* d,
+                      std::size_t count, float floor);
+};
+
+// The kernels of a target: plain scalar loops for SimdTarget::scalar, the reference of the
+// others. Null when the target is not built for this processor.
+const StemKernels* stem_kernels_for(SimdTarget target);
+
+// The targets this processor can run, widest last (the scalar loops first).
+std::span<const SimdTarget> runnable_targets();
+
+// The kernels in use: the widest runnable target unless a test chose another.
+const StemKernels& stem_kernels();
+
+// For tests: the target whose kernels stem_kernels() gives from now on. False, and nothing
+// changes, when the processor cannot run it.
+bool use_simd_target(SimdTarget target);
+
+}  // namespace daxen

@@ -1,0 +1,155 @@
+// The stem kernels for a lane count N, included once per target: the including file names the
+// target's namespace in DAXEN_SIMD_NAMESPACE and is compiled for its instruction set.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "simd/stem_kernels.hpp"
+
+namespace daxen::DAXEN_SIMD_NAMESPACE {
+
+template <std::size_t N>
+struct Lanes {
+    typedef float F __attribute__((vector_size(4 * N)));
+    typedef std::int32_t I __attribute__((vector_size(4 * N)));
+    typedef double D __attribute__((vector_size(4 * N)));  // N / 2 lanes
+};
+
+template <typename V>
+inline V load(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+inline void store(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <std::size_t N>
+void scale(float* x, std::size_t count, float gain) {
+    using F = typename Lanes<N>::F;
+    std::size_t i = 0;
+    for (; i + N <= count; i += N) store(x + i, load<F>(x + i) * gain);
+    for (; i < count; ++i) x[i] = x[i] * gain;
+}
+
+template <std::size_t N>
+void duck(float* x, const float* envelope, std::size_t frames) {
+    using F = typename Lanes<N>::F;
+    constexpr std::size_t kFrames = N / 2;
+    std::size_t f = 0;
+    for (; f + kFrames <= frames; f += kFrames) {
+        F e;
+        for (std::size_t j = 0; j < kFrames; ++j) e[2 * j] = e[2 * j + 1] = envelope[f + j];
+        store(x + 2 * f, load<F>(x + 2 * f) * e);
+    }
+    for (; f < frames; ++f) {
+        x[2 * f] = x[2 * f] * envelope[f];
+        x[2 * f + 1] = x[2 * f + 1] * envelope[f];
+    }
+}
+
+// With the neighbour lane swapped in, the left lane holds L + R and L - R, the right lane
+// R + L (the same sum) and R - L (exactly the negated difference), so mid + side in every lane
+// is L's mid + side and R's mid - side.
+template <std::size_t N>
+void widen(float* x, std::size_t frames, float width) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
+    I swap;
+    for (std::size_t j = 0; j < N; ++j) swap[j] = static_cast<std::int32_t>(j ^ 1);
+    constexpr std::size_t kFrames = N / 2;
+    std::size_t f = 0;
+    for (; f + kFrames <= frames; f += kFrames) {
+        const F v = load<F>(x + 2 * f);
+        const F w = __builtin_shuffle(v, swap);
+        const F mid = (v + w) * 0.5f;
+        const F side = (v - w) * 0.5f * width;
+        store(x + 2 * f, mid + side);
+    }
+    for (; f < frames; ++f) {
+        const float l = x[2 * f];
+        const float r = x[2 * f + 1];
+        const float mid = (l + r) * 0.5f;
+        const float side = (l - r) * 0.5f * width;
+        x[2 * f] = mid + side;
+        x[2 * f + 1] = mid - side;
+    }
+}
+
+template <std::size_t N>
+void square_sums(const float* x, std::size_t block_size, std::size_t blocks, double* sums) {
+    // One block per f64 lane.
+    constexpr std::size_t kLanes = N / 2;
+    using D = typename Lanes<N>::D;
+    std::size_t b = 0;
+    for (; b + kLanes <= blocks; b += kLanes) {
+        D acc{};
+        const float* base = x + b * block_size;
+        for (std::size_t i = 0; i < block_size; ++i) {
+            D v;
+            for (std::size_t q = 0; q < kLanes; ++q) {
+                v[q] = static_cast<double>(base[q * block_size + i]);
+            }
+            acc = acc + v * v;
+        }
+        for (std::size_t q = 0; q < kLanes; ++q) sums[b + q] = acc[q];
+    }
+    for (; b < blocks; ++b) {
+        double sum = 0.0;
+        const float* block = x + b * block_size;
+        for (std::size_t i = 0; i < block_size; ++i) {
+            const double v = static_cast<double>(block[i]);
+            sum = sum + v * v;
+        }
+        sums[b] = sum;
+    }
+}
+
+// Each lane keeps the running peak of its own values; the lanes' peaks are then folded by the
+// same rule. A larger value always wins and NaN never does, so the fold order does not matter.
+template <std::size_t N>
+float sum_peak(const float* a, const float* b, const float* c, const float* d, std::size_t count,
+               float floor) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
+    F peak = F{} + floor;
+    F negative_zero;
+    for (std::size_t q = 0; q < N; ++q) negative_zero[q] = -0.0f;
+    const I magnitude = I{} + 0x7fffffff;
+    std::size_t i = 0;
+    for (; i + N <= count; i += N) {
+        const F s =
+            (((negative_zero + load<F>(a + i)) + load<F>(b + i)) + load<F>(c + i)) + load<F>(d + i);
+        I bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        bits &= magnitude;
+        F m;
+        std::memcpy(&m, &bits, sizeof m);
+        const I larger = m > peak;
+        I p;
+        std::memcpy(&p, &peak, sizeof p);
+        p = (bits & larger) | (p & ~larger);
+        std::memcpy(&peak, &p, sizeof peak);
+    }
+    float result = floor;
+    for (std::size_t q = 0; q < N; ++q) {
+        if (peak[q] > result) result = peak[q];
+    }
+    for (; i < count; ++i) {
+        const float s = -0.0f + a[i] + b[i] + c[i] + d[i];
+        const float m = std::fabs(s);
+        if (m > result) result = m;
+    }
+    return result;
+}
+
+template <std::size_t N>
+constexpr StemKernels kernels() {
+    return StemKernels{&scale<N>, &duck<N>, &widen<N>, &square_sums<N>, &sum_peak<N>};
+}
+
+}  // namespace daxen::DAXEN_SIMD_NAMESPACE

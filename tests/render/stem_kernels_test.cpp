@@ -1,0 +1,110 @@
+// Every vector target's stem kernels against the scalar loops, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "compose/rng.hpp"
+#include "simd/stem_kernels.hpp"
+
+namespace daxen {
+namespace {
+
+// Noise with the values that trip up lane code mixed in: signed zeros, subnormals, infinities,
+// NaN and magnitudes far apart.
+std::vector<float> awkward_values(std::size_t n, std::uint32_t seed) {
+    constexpr float kSpecial[] = {0.0f,
+                                  -0.0f,
+                                  1e-40f,
+                                  -1e-42f,
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  3.0e38f,
+                                  -7.5e-30f,
+                                  1.0f};
+    Rng rng{seed};
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float u = rng.uniform();
+        v[i] = u < 0.05f ? kSpecial[rng.pick(std::size(kSpecial))] : 4.0f * (u - 0.5f);
+    }
+    return v;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+class StemKernelTarget : public ::testing::TestWithParam<SimdTarget> {};
+
+TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    // Lengths around every lane count, with and without a tail.
+    for (const std::size_t frames :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7},
+          std::size_t{8}, std::size_t{33}, std::size_t{1001}}) {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
+        const auto x = awkward_values(2 * frames, 11u + static_cast<std::uint32_t>(frames));
+        const auto envelope = awkward_values(frames, 99u);
+
+        auto a = x, b = x;
+        scalar.scale(a.data(), a.size(), 0.3f);
+        vec.scale(b.data(), b.size(), 0.3f);
+        EXPECT_TRUE(same_bits(a, b)) << "scale";
+
+        a = x, b = x;
+        scalar.duck(a.data(), envelope.data(), frames);
+        vec.duck(b.data(), envelope.data(), frames);
+        EXPECT_TRUE(same_bits(a, b)) << "duck";
+
+        for (const float width : {1.0f, 1.6f, 0.0f}) {
+            a = x, b = x;
+            scalar.widen(a.data(), frames, width);
+            vec.widen(b.data(), frames, width);
+            EXPECT_TRUE(same_bits(a, b)) << "widen " << width;
+        }
+
+        const auto c = awkward_values(2 * frames, 5u), d = awkward_values(2 * frames, 6u);
+        const auto e = awkward_values(2 * frames, 7u);
+        const float p1 = scalar.sum_peak(x.data(), c.data(), d.data(), e.data(), x.size(), 1e-6f);
+        const float p2 = vec.sum_peak(x.data(), c.data(), d.data(), e.data(), x.size(), 1e-6f);
+        EXPECT_EQ(std::memcmp(&p1, &p2, sizeof p1), 0) << "sum_peak " << p1 << " " << p2;
+    }
+    // Loudness sums: any number of blocks, NaN and infinities included.
+    for (const std::size_t blocks :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{11}}) {
+        const std::size_t block_size = 37;
+        const auto x = awkward_values(blocks * block_size, 3u);
+        std::vector<double> a(blocks), b(blocks);
+        scalar.square_sums(x.data(), block_size, blocks, a.data());
+        vec.square_sums(x.data(), block_size, blocks, b.data());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), blocks * sizeof(double)), 0)
+            << blocks << " blocks";
+    }
+}
+
+std::vector<SimdTarget> vector_targets() {
+    std::vector<SimdTarget> out;
+    for (const SimdTarget t : runnable_targets()) {
+        if (t != SimdTarget::scalar) out.push_back(t);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runnable, StemKernelTarget, ::testing::ValuesIn(vector_targets()),
+                         [](const auto& param) { return std::string(target_name(param.param)); });
+
+TEST(StemKernels, TheWidestRunnableTargetIsInUse) {
+    const auto targets = runnable_targets();
+    ASSERT_GE(targets.size(), 2u);
+    EXPECT_EQ(&stem_kernels(), stem_kernels_for(targets.back()));
+    EXPECT_FALSE(use_simd_target(static_cast<SimdTarget>(99)));
+}
+
+}  // namespace
+}  // namespace daxen
