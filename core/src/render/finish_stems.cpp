@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "numeric.hpp"
 #include "render/chain_settings.hpp"
+#include "render/channel_filter.hpp"
+#include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
 #include "simd/stem_kernels.hpp"
 
@@ -20,31 +24,64 @@ constexpr std::size_t kBlocksPerTask = 32;
 // Frames per task of the last step (gain, ducking, widening, fades).
 constexpr std::uint64_t kFramesPerTask = 8192;
 
-// The tone filters and the reverb: recursive, so one task per channel. The Music stem's filter
-// waits in its channel's task for that channel's reverb return; the other stems' filters run
-// beside the reverb.
+// Frames the reverb hands on to the return filter at a time.
+constexpr std::size_t kReverbBlock = 8192;
+// Set in place of a frame count when the reverb failed and nothing more will come.
+constexpr std::size_t kReverbFailed = static_cast<std::size_t>(-1);
+
+// The tone filters and the reverb: recursive, so one task per channel and chain. Per channel
+// the reverb runs in blocks, and a second task follows it block by block with the return
+// filter, the add into Music and Music's own tone filter, in one pass. The other stems' filters
+// run beside them.
 void filter_and_reverb(Mixer& m, std::string_view style_id, const ChainSettings& c,
                        const Parallel& parallel) {
     constexpr std::array<std::size_t, 3> kDry = {kDrums, kBass, kVoice};
     const float rate = m.sample_rate;
-    parallel.for_each(2 + 2 * kDry.size(), [&](std::size_t task) {
+    const std::size_t frames = m.frames;
+    std::array<std::atomic<std::size_t>, 2> reverb_done{};
+    // Tasks are handed out in index order, so a channel's follower never starts before its
+    // reverb has: it may wait for it, never the other way round.
+    parallel.for_each(4 + 2 * kDry.size(), [&](std::size_t task) {
         if (task < 2) {
             const std::size_t channel = task;
-            std::vector<float>& wet = m.send;
-            reverb_channel_in_place(wet, channel, rate, style_id);
-            filter_channel(wet, channel, rate, kReturnLowCut, kReturnHighCut);
-            std::vector<float>& music = m.stems[kMusic];
-            const std::size_t n = std::min(music.size(), wet.size());
-            for (std::size_t i = channel; i < n; i += 2) {
-                music[i] = music[i] + wet[i] * kReturnLevel;
+            try {
+                ChannelReverb reverb(rate, channel, style_id, frames);
+                float* wet = m.send.data() + channel;
+                for (std::size_t i = 0; i < frames; i += kReverbBlock) {
+                    const std::size_t n = std::min(kReverbBlock, frames - i);
+                    reverb.process(wet + 2 * i, n);
+                    reverb_done[channel].store(i + n, std::memory_order_release);
+                }
+            } catch (...) {
+                reverb_done[channel].store(kReverbFailed, std::memory_order_release);
+                throw;
             }
-            const Tone& tone = c.tone[kMusic];
-            filter_channel(music, channel, rate, tone.low_cut, tone.high_cut);
             return;
         }
-        const std::size_t stem = kDry[(task - 2) / 2];
+        if (task < 4) {
+            const std::size_t channel = task - 2;
+            ChannelFilter wet_filter(rate, kReturnLowCut, kReturnHighCut);
+            const Tone& tone = c.tone[kMusic];
+            ChannelFilter music_filter(rate, tone.low_cut, tone.high_cut);
+            const float* wet = m.send.data() + channel;
+            float* music = m.stems[kMusic].data() + channel;
+            for (std::size_t i = 0; i < frames;) {
+                const std::size_t ready = reverb_done[channel].load(std::memory_order_acquire);
+                if (ready == kReverbFailed) return;
+                if (ready <= i) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                for (; i < ready; ++i) {
+                    const float w = wet_filter.step(wet[2 * i]);
+                    music[2 * i] = music_filter.step(music[2 * i] + w * kReturnLevel);
+                }
+            }
+            return;
+        }
+        const std::size_t stem = kDry[(task - 4) / 2];
         const Tone& tone = c.tone[stem];
-        filter_channel(m.stems[stem], (task - 2) % 2, rate, tone.low_cut, tone.high_cut);
+        filter_channel(m.stems[stem], (task - 4) % 2, rate, tone.low_cut, tone.high_cut);
     });
 }
 

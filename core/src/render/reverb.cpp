@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "numeric.hpp"
+#include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
 #include "render/lanes.hpp"
 #include "render/reverb_layout.hpp"
@@ -143,15 +145,14 @@ struct CombBank {
     }
 };
 
-// Runs the two allpasses in series, in place over values v[0], v[2], ... (stride 2).
-void allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
-               std::size_t frames) {
+// Runs the two allpasses in series, in place over values v[0], v[2], ... (stride 2), from
+// line positions j1 and j2 on, which it advances.
+void allpasses(std::vector<float>& first, std::vector<float>& second, float* v, std::size_t frames,
+               std::size_t& j1, std::size_t& j2) {
     float* a1 = first.data();
     float* a2 = second.data();
     const std::size_t size1 = first.size();
     const std::size_t size2 = second.size();
-    std::size_t j1 = 0;
-    std::size_t j2 = 0;
     for (std::size_t i = 0; i < frames; ++i) {
         const float b1 = a1[j1];
         const float w1 = v[2 * i] + kAllpassGain * b1;
@@ -169,13 +170,25 @@ void allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
 // Frames of input the comb bank takes at a time.
 constexpr std::size_t kInputBlock = 1024;
 
-// Replaces channel `channel` of the interleaved buffer by its reverb. The pre-delay line keeps
-// the input values still to be fed to the combs, so the output can overwrite the input.
-void reverb_channel(std::span<float> buffer, std::size_t channel, float sample_rate,
-                    ReverbSettings settings) {
-    const std::size_t frames = buffer.size() / 2;
-    const ReverbLayout layout = reverb_layout(sample_rate, channel);
+}  // namespace
+
+// One channel's comb bank, pre-delay line and allpasses, carried from block to block.
+struct ChannelReverb::State {
     CombBank bank;
+    std::vector<float> delay;  // input of frame i - pre-delay at i mod pre-delay
+    std::size_t head = 0;
+    std::vector<float> ap1;
+    std::vector<float> ap2;
+    std::size_t j1 = 0;
+    std::size_t j2 = 0;
+};
+
+ChannelReverb::ChannelReverb(float sample_rate, std::size_t channel, std::string_view style_id,
+                             std::size_t frames)
+    : state_(std::make_unique<State>()) {
+    const ReverbSettings settings = settings_for(style_id);
+    const ReverbLayout layout = reverb_layout(sample_rate, channel);
+    CombBank& bank = state_->bank;
     for (std::size_t k = 0; k < kReverbCombCount; ++k) {
         const std::uint64_t d = layout.combs[k];
         bank.lines[k].assign(line_length(d), 0.0f);
@@ -183,37 +196,40 @@ void reverb_channel(std::span<float> buffer, std::size_t channel, float sample_r
             std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / sample_rate) / settings.t60);
     }
     bank.damping = settings.damping;
+    // Input still in the line when the loop ends never reaches the output, so the line need not
+    // be longer than the loop.
+    state_->delay.assign(
+        static_cast<std::size_t>(std::min<std::uint64_t>(layout.pre_delay, frames)), 0.0f);
+    state_->ap1.assign(line_length(layout.allpass1), 0.0f);
+    state_->ap2.assign(line_length(layout.allpass2), 0.0f);
+}
 
+ChannelReverb::~ChannelReverb() = default;
+
+void ChannelReverb::process(float* values, std::size_t count) {
+    State& st = *state_;
+    CombBank& bank = st.bank;
+    const std::size_t pre_delay = st.delay.size();
     // Combs: silence while the pre-delay fills, then the delayed send. Blocks end where a line
     // wraps, so the inner loop runs without index checks.
-    const std::size_t pre_delay =
-        static_cast<std::size_t>(std::min<std::uint64_t>(layout.pre_delay, frames));
-    std::vector<float> delay(pre_delay, 0.0f);  // input of frame i - pre_delay at i mod pre_delay
-    std::size_t head = 0;
-    float* wet = buffer.data() + channel;
     float input[2 * kInputBlock];  // the combs read every second value
-    for (std::size_t i = 0; i < frames;) {
-        const std::size_t count = std::min({bank.run_length(), frames - i, kInputBlock});
-        for (std::size_t j = 0; j < count; ++j) {
-            const float x = wet[2 * (i + j)];
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t n = std::min({bank.run_length(), count - i, kInputBlock});
+        for (std::size_t j = 0; j < n; ++j) {
+            const float x = values[2 * (i + j)];
             if (pre_delay == 0) {
                 input[2 * j] = x;
                 continue;
             }
-            input[2 * j] = delay[head];
-            delay[head] = x;
-            if (++head == pre_delay) head = 0;
+            input[2 * j] = st.delay[st.head];
+            st.delay[st.head] = x;
+            if (++st.head == pre_delay) st.head = 0;
         }
-        bank.run(input, wet + 2 * i, count);
-        i += count;
+        bank.run(input, values + 2 * i, n);
+        i += n;
     }
-
-    std::vector<float> ap1(line_length(layout.allpass1), 0.0f);
-    std::vector<float> ap2(line_length(layout.allpass2), 0.0f);
-    allpasses(ap1, ap2, wet, frames);
+    allpasses(st.ap1, st.ap2, values, count, st.j1, st.j2);
 }
-
-}  // namespace
 
 ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
     ReverbLayout layout{};
@@ -229,7 +245,9 @@ ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
 
 void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
                              std::string_view style_id) {
-    reverb_channel(buffer, channel, sample_rate, settings_for(style_id));
+    const std::size_t frames = buffer.size() / 2;
+    ChannelReverb reverb(sample_rate, channel, style_id, frames);
+    reverb.process(buffer.data() + channel, frames);
 }
 
 std::vector<float> reverb(std::span<const float> send, float sample_rate,

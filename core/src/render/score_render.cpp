@@ -19,7 +19,7 @@ namespace {
 // window recomputes the start of every voice that reaches into it from before.
 constexpr float kMinWindowSeconds = 1.0f;
 // Windows per thread, so that busy and quiet stretches of the loop even out.
-constexpr std::uint64_t kWindowsPerThread = 4;
+constexpr std::uint64_t kWindowsPerThread = 2;
 
 // The frame after the last one an event writes.
 std::uint64_t event_end(const Mixer& m, const ScoreEvent& e) {

@@ -1,0 +1,29 @@
+// The send reverb of one channel, run block by block over the loop.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace daxen {
+
+// Blocks in loop order, from frame 0, give exactly the reverb of the whole channel at once.
+class ChannelReverb {
+  public:
+    // `frames` is the loop length; channel 0 is left, 1 right.
+    ChannelReverb(float sample_rate, std::size_t channel, std::string_view style_id,
+                  std::size_t frames);
+    ~ChannelReverb();
+    ChannelReverb(const ChannelReverb&) = delete;
+    ChannelReverb& operator=(const ChannelReverb&) = delete;
+
+    // Replaces the next `count` frames of the channel, values[0], values[2], ..., (the send)
+    // by the reverb's output.
+    void process(float* values, std::size_t count);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace daxen
