@@ -132,9 +132,9 @@ struct SharedPool : ThreadPool {
 
 }  // namespace
 
-ThreadPool& render_pool() {
+ThreadPool* render_pool() {
     static SharedPool pool;
-    return pool;
+    return g_shared_pool.load();
 }
 
 void stop_render_pool() {

@@ -59,8 +59,9 @@ class ThreadPool {
     std::exception_ptr error_;  // the first exception a task threw
 };
 
-// The process-wide pool that builds use.
-ThreadPool& render_pool();
+// The process-wide pool that builds use; null once it has been destroyed at exit, when builds
+// still running then go on without it.
+ThreadPool* render_pool();
 
 // How one build shares out its work: at most `threads` threads of the process-wide pool, the
 // calling thread included. With 1 every task runs on the caller, in index order.
@@ -68,11 +69,12 @@ struct Parallel {
     unsigned threads = 1;
 
     void for_each(std::size_t count, const std::function<void(std::size_t)>& task) const {
-        if (threads <= 1 || count <= 1) {
+        ThreadPool* pool = threads > 1 && count > 1 ? render_pool() : nullptr;
+        if (pool == nullptr) {
             for (std::size_t i = 0; i < count; ++i) task(i);
             return;
         }
-        render_pool().run(count, threads, task);
+        pool->run(count, threads, task);
     }
 };
 
