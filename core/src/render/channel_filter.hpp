@@ -1,12 +1,35 @@
-// The stem filter's stages for one channel, one value at a time, its state kept between calls.
+// The stem filter's stages for one channel: the arithmetic every stem filter shares, and a
+// one-channel filter that keeps its state between calls.
 #pragma once
 
 #include "render/one_pole.hpp"
 
 namespace daxen {
 
-// Exactly filter_stem's arithmetic on one channel: the two high-passes of the low cut, then the
-// low-pass of the high cut, each only when it applies.
+// One channel's filter state.
+struct CutState {
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    float s3 = 0.0f;
+};
+
+// The two one-pole high-passes of the low cut, then the one-pole low-pass of the high cut.
+template <bool kLowCut, bool kHighCut>
+inline float cut(float x, CutState& st, float g_low, float g_high) {
+    if constexpr (kLowCut) {
+        st.s1 = st.s1 + (x - st.s1) * g_low;
+        const float h = x - st.s1;
+        st.s2 = st.s2 + (h - st.s2) * g_low;
+        x = h - st.s2;
+    }
+    if constexpr (kHighCut) {
+        st.s3 = st.s3 + (x - st.s3) * g_high;
+        x = st.s3;
+    }
+    return x;
+}
+
+// Exactly filter_stem's arithmetic on one channel, one value at a time.
 class ChannelFilter {
   public:
     ChannelFilter(float sample_rate, float low_cut, float high_cut)
@@ -16,16 +39,9 @@ class ChannelFilter {
           high_(high_cut < 0.45f * sample_rate) {}
 
     float step(float x) {
-        if (low_) {
-            s1_ = s1_ + (x - s1_) * g_low_;
-            const float h = x - s1_;
-            s2_ = s2_ + (h - s2_) * g_low_;
-            x = h - s2_;
-        }
-        if (high_) {
-            s3_ = s3_ + (x - s3_) * g_high_;
-            x = s3_;
-        }
+        if (low_ && high_) return cut<true, true>(x, state_, g_low_, g_high_);
+        if (low_) return cut<true, false>(x, state_, g_low_, g_high_);
+        if (high_) return cut<false, true>(x, state_, g_low_, g_high_);
         return x;
     }
 
@@ -34,9 +50,7 @@ class ChannelFilter {
     float g_high_;
     bool low_;
     bool high_;
-    float s1_ = 0.0f;
-    float s2_ = 0.0f;
-    float s3_ = 0.0f;
+    CutState state_;
 };
 
 }  // namespace daxen

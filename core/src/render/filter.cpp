@@ -3,34 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "render/channel_filter.hpp"
 #include "render/effects.hpp"
 #include "render/one_pole.hpp"
 
 namespace daxen {
 
 namespace {
-
-// Per-channel filter state; both channels of a frame are processed together.
-struct CutState {
-    float s1 = 0.0f;
-    float s2 = 0.0f;
-    float s3 = 0.0f;
-};
-
-template <bool kLowCut, bool kHighCut>
-float cut(float x, CutState& st, float g_low, float g_high) {
-    if constexpr (kLowCut) {
-        st.s1 = st.s1 + (x - st.s1) * g_low;
-        const float h = x - st.s1;
-        st.s2 = st.s2 + (h - st.s2) * g_low;
-        x = h - st.s2;
-    }
-    if constexpr (kHighCut) {
-        st.s3 = st.s3 + (x - st.s3) * g_high;
-        x = st.s3;
-    }
-    return x;
-}
 
 template <bool kLowCut, bool kHighCut>
 void filter_frames(float* data, std::size_t frames, float g_low, float g_high) {

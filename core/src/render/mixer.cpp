@@ -112,6 +112,13 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
     return count;
 }
 
+// The voice's two one-pole low-passes in series; returns the second's output.
+inline float low_pass_pair(float& l1, float& l2, float x, float c) {
+    l1 = l1 + (x - l1) * c;
+    l2 = l2 + (l1 - l2) * c;
+    return l2;
+}
+
 // Advances the read position over `frames` output frames without interpolating, as
 // interpolate() would. False when the slice ends on the way.
 bool skip_positions(std::uint64_t length, double& p, double step, std::uint64_t frames) {
@@ -156,19 +163,12 @@ void render_slice(const SliceVoice& v, std::uint64_t first) {
         const std::size_t quiet =
             first > done ? static_cast<std::size_t>(std::min<std::uint64_t>(first - done, got)) : 0;
         if constexpr (kFiltered) {
-            for (std::size_t k = 0; k < quiet; ++k) {
-                l1 = l1 + (y[k] - l1) * c;
-                l2 = l2 + (l1 - l2) * c;
-            }
+            for (std::size_t k = 0; k < quiet; ++k) low_pass_pair(l1, l2, y[k], c);
         }
         r -= quiet;
         for (std::size_t k = quiet; k < got; ++k) {
             float x = y[k];
-            if constexpr (kFiltered) {
-                l1 = l1 + (x - l1) * c;
-                l2 = l2 + (l1 - l2) * c;
-                x = l2;
-            }
+            if constexpr (kFiltered) x = low_pass_pair(l1, l2, x, c);
             // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
             const float rf = static_cast<float>(r);
             const float e = rf >= release ? 1.0f : rf / release;
