@@ -36,7 +36,8 @@ std::vector<float> awkward_values(std::size_t n, std::uint32_t seed) {
 }
 
 bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 class StemKernelTarget : public ::testing::TestWithParam<SimdTarget> {};
@@ -83,7 +84,7 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         std::vector<double> a(blocks), b(blocks);
         scalar.square_sums(x.data(), block_size, blocks, a.data());
         vec.square_sums(x.data(), block_size, blocks, b.data());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), blocks * sizeof(double)), 0)
+        EXPECT_TRUE(blocks == 0 || std::memcmp(a.data(), b.data(), blocks * sizeof(double)) == 0)
             << blocks << " blocks";
     }
 }
