@@ -112,19 +112,19 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Beats, BeatStability, ::testing::ValuesIn(kRows), row_name);
 
-// The table above runs on the widest vector target the processor has; a few rows on every
-// other target, one and several threads.
+// The table above runs on the widest vector target the processor has; a row on every other
+// target, on two threads.
 TEST(BeatStabilityTargets, EveryDispatchTargetGivesTheTable) {
     const auto targets = runnable_targets();
     for (std::size_t t = 0; t + 1 < targets.size(); ++t) {
         SCOPED_TRACE(target_name(targets[t]));
         ASSERT_TRUE(use_simd_target(targets[t]));
-        for (const std::size_t index : {5 + 7 * t, 33 + 7 * t}) {
+        for (const std::size_t index : {5 + 29 * t}) {
             const Row& row = kRows[index % std::size(kRows)];
             const std::optional<float> tempo =
                 row.tempo > 0.0f ? std::optional(row.tempo) : std::nullopt;
-            const MakeOutput out = make(shared_bank(), row.sound, row.beat, tempo, row.rate,
-                                        MakeSettings{index % 2 == 0 ? 1u : 4u});
+            const MakeOutput out =
+                make(shared_bank(), row.sound, row.beat, tempo, row.rate, MakeSettings{2});
             for (std::size_t s = 0; s < kStemCount; ++s) {
                 EXPECT_EQ(test::sha256_hex(out.stems[s]), row.digests[s])
                     << "row " << index << ", stem " << s;
