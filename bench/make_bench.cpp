@@ -16,7 +16,7 @@
 #include "compose/styles.hpp"
 #include "lib.hpp"
 #include "pool/thread_pool.hpp"
-#include "render/effects.hpp"
+#include "render/finish_stems.hpp"
 #include "render/score_render.hpp"
 
 namespace {
@@ -83,10 +83,13 @@ void BM_Make(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(peak_bytes) / (1024.0 * 1024.0);
 }
 
-// The same build split into its phases, to show where the time goes.
+// The same build split into its phases, to show where the time goes, on one thread and on the
+// plug-in's count: composing the score, the Mixer's buffers, the voices, and the rest (reverb
+// return and stem chain).
 void BM_MakePhases(benchmark::State& state) {
     const auto sound = static_cast<std::uint64_t>(state.range(0));
     const auto rate = static_cast<float>(state.range(1));
+    const daxen::Parallel parallel{static_cast<unsigned>(state.range(2))};
     const daxen::Bank& bank = daxen::shared_bank();
     state.SetLabel(std::string(daxen::styles[sound].display_name));
 
@@ -94,33 +97,29 @@ void BM_MakePhases(benchmark::State& state) {
     const auto ms = [](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
-    double compose_ms = 0.0, buffers_ms = 0.0, voices_ms = 0.0, reverb_ms = 0.0, stems_ms = 0.0;
+    double compose_ms = 0.0, buffers_ms = 0.0, voices_ms = 0.0, finish_ms = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const daxen::ComposedBeat beat = daxen::compose_beat(bank, sound, 1, std::nullopt, rate);
         const daxen::Score& score = beat.score;
         const auto t1 = Clock::now();
-        daxen::Mixer m(bank, score.frames, score.sample_rate);
+        daxen::Mixer m(bank, score.frames, score.sample_rate, parallel);
         const auto t2 = Clock::now();
-        daxen::render_events(m, score.events);
+        daxen::render_voices(m, score.events, parallel);
         const auto t3 = Clock::now();
-        daxen::add_reverb_return(m, score.style_id);
+        daxen::finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
         const auto t4 = Clock::now();
-        daxen::process_stems(m, score.style_id, score.stereo_width, score.kick_frames);
-        const auto t5 = Clock::now();
         benchmark::DoNotOptimize(m.stems[0].data());
         compose_ms += ms(t1 - t0);
         buffers_ms += ms(t2 - t1);
         voices_ms += ms(t3 - t2);
-        reverb_ms += ms(t4 - t3);
-        stems_ms += ms(t5 - t4);
+        finish_ms += ms(t4 - t3);
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["compose_ms"] = compose_ms / n;
     state.counters["buffers_ms"] = buffers_ms / n;  // allocating and zeroing the Mixer's buffers
     state.counters["voices_ms"] = voices_ms / n;
-    state.counters["reverb_ms"] = reverb_ms / n;
-    state.counters["stems_ms"] = stems_ms / n;
+    state.counters["finish_ms"] = finish_ms / n;  // reverb return and stem chain
 }
 
 // Every style at three rates on one thread; at 48000 Hz also on 2, 4 and the plug-in's count.
@@ -137,7 +136,10 @@ void StylesRatesThreads(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Make)->Apply(StylesRatesThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MakePhases)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {48000}})
+    ->ArgNames({"sound", "rate", "threads"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6},
+                   {48000},
+                   {1, static_cast<std::int64_t>(daxen::default_build_threads())}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
