@@ -12,7 +12,8 @@
 
 namespace daxen {
 
-// The buffers of one build's render. Owned by the thread that renders the build.
+// The buffers of one build's render, owned by that build. In its parallel steps every task
+// writes only its own window of frames, channel or block of values.
 struct Mixer {
     Stems stems;              // interleaved stereo, 2 * frames values each
     std::vector<float> send;  // reverb input, interleaved stereo
