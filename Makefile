@@ -19,9 +19,9 @@ plugin: build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)
 
 render: build/release/build.ninja
-	cmake --build --preset release -j $(JOBS) --target daxen-ku-render
+	cmake --build --preset release -j $(JOBS) --target daxen-ku
 	@mkdir -p $(dir $(OUT))
-	build/release/tools/daxen-ku-render --sound $(SOUND) --beat $(BEAT) --rate $(RATE) --out $(OUT)
+	build/release/tools/daxen-ku render --sound $(SOUND) --beat $(BEAT) --rate $(RATE) --out $(OUT)
 
 test: format-check test-debug test-release test-asan test-tsan
 

@@ -77,7 +77,7 @@ TEST_F(RendererCli, BadInputExitsWithCodeTwoAndLeavesNoFile) {
         {"--sound soul --beat 1 --threads 65 --out " + out, "threads"},
         {"--sound soul --beat 1 --threads all --out " + out, "threads"},
         {"--sound soul --beat 1", "--out"},
-        {"--sound soul --beat 1 --loud --out " + out, "unknown option"},
+        {"--sound soul --beat 1 --loud --out " + out, "--loud"},
         {"--sound soul --beat 1 --out " + (dir_ / "missing" / "beat.wav").string(), "cannot write"},
         {"--sound soul --beat 1 --out " + dir_.string(), "cannot write"},
     };

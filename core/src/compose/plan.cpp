@@ -33,13 +33,13 @@ std::array<std::uint64_t, 4> draw_chop_sequence(Rng& rng, std::uint64_t chop_cou
 
 }  // namespace
 
-PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
-                       std::optional<float> host_tempo, float sample_rate) {
+BeatPlan plan_opening(std::uint64_t sound_index, std::int32_t beat_number,
+                      std::optional<float> host_tempo, float sample_rate, Rng& rng) {
     // Only a positive tempo counts as a host tempo; anything else (0, negative, NaN) means
     // the host has none and the style chooses.
     if (host_tempo && !(*host_tempo > 0.0f)) host_tempo.reset();
 
-    Rng rng = Rng::seeded(sound_index, static_cast<std::uint32_t>(beat_number));
+    rng = Rng::seeded(sound_index, static_cast<std::uint32_t>(beat_number));
     BeatPlan plan{};
     plan.style = style_for_sound(sound_index);
     plan.kind = style_kind(plan.style.id);
@@ -56,6 +56,13 @@ PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t
 
     const bool fixed_harmony = plan.kind == StyleKind::cold || plan.kind == StyleKind::industrial;
     plan.slow_harmony = fixed_harmony ? false : rng.uniform() < 0.25f;
+    return plan;
+}
+
+PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
+                       std::optional<float> host_tempo, float sample_rate) {
+    Rng rng;
+    BeatPlan plan = plan_opening(sound_index, beat_number, host_tempo, sample_rate, rng);
 
     // From here on every draw comes from the writer's stream.
     ScoreWriter writer(bank, plan.frames, sample_rate, rng, plan.beat_seconds, plan.style.swing);

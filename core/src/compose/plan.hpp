@@ -43,6 +43,12 @@ float choose_tempo(const Style& style, std::optional<float> host_tempo, float u)
 // Loop length of 96 beats: sample_rate * (5760 / tempo) in double precision, rounded.
 std::uint64_t loop_frames(float tempo, float sample_rate);
 
+// Seeds `rng` and takes the opening draws: style, tempo, key, loop length, progression and its
+// pace, everything a beat's title needs. The fields after `slow_harmony` stay zero. Allocates
+// nothing, so the whole catalogue of titles can be computed without building a beat.
+BeatPlan plan_opening(std::uint64_t sound_index, std::int32_t beat_number,
+                      std::optional<float> host_tempo, float sample_rate, Rng& rng);
+
 // Seeds the build's random stream and takes every build-wide draw in its fixed order.
 PlannedBuild plan_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
                        std::optional<float> host_tempo, float sample_rate);
