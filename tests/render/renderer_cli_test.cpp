@@ -1,7 +1,11 @@
-// The offline renderer's command line: bad input is refused without leaving files behind, and a
-// rendered mix is the sum of its stems.
+// The offline renderer's command line: bad input is refused without leaving files behind, a
+// rendered mix is the sum of its stems, outputs go through links and into pipes, interrupted
+// renders leave nothing behind, and batches name their files after sound and beat.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,7 +29,7 @@ struct RunResult {
 };
 
 RunResult run_renderer(const std::string& args) {
-    const std::string command = std::string(DAXEN_RENDERER_PATH) + " " + args + " 2>&1";
+    const std::string command = std::string(DAXEN_KU_PATH) + " render " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
@@ -153,6 +158,117 @@ TEST_F(RendererCli, MixIsTheSumOfThePeakNormalisedStems) {
         return s.str();
     };
     EXPECT_EQ(bytes(out), bytes(again));
+}
+
+TEST_F(RendererCli, HelpDocumentsEveryExitCode) {
+    const RunResult help = run_renderer("--help");
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* text : {"0 done", "1 a build failed", "2 bad input", "SIGINT or SIGTERM"}) {
+        EXPECT_NE(help.output.find(text), std::string::npos) << text;
+    }
+}
+
+// A link keeps pointing at the file it named, which receives the beat; a pipe stays a pipe
+// and its reader gets the whole file; no temporary file is left beside either.
+TEST_F(RendererCli, WritesThroughLinksAndIntoPipes) {
+    const std::string beat = "--sound cold --beat 5 --tempo 180 --rate 8000 --out ";
+    const fs::path reference = dir_ / "reference.wav";
+    ASSERT_EQ(run_renderer(beat + reference.string()).exit_code, 0);
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string expected = bytes(reference);
+
+    fs::create_directory(dir_ / "elsewhere");
+    std::ofstream(dir_ / "elsewhere" / "old.wav") << "old";
+    fs::create_symlink("elsewhere/old.wav", dir_ / "to-old.wav");
+    fs::create_symlink("to-old.wav", dir_ / "to-link.wav");                   // a chain
+    fs::create_symlink(dir_ / "elsewhere" / "new.wav", dir_ / "to-new.wav");  // dangling
+    for (const auto& [link, target] : {std::pair{"to-link.wav", "elsewhere/old.wav"},
+                                       std::pair{"to-new.wav", "elsewhere/new.wav"}}) {
+        SCOPED_TRACE(link);
+        ASSERT_EQ(run_renderer(beat + (dir_ / link).string()).exit_code, 0);
+        EXPECT_TRUE(fs::is_symlink(dir_ / link));
+        EXPECT_EQ(bytes(dir_ / target), expected);
+    }
+
+    const fs::path pipe = dir_ / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("pipe.wav", dir_ / "to-pipe.wav");
+    std::string received;
+    std::thread reader([&] { received = bytes(pipe); });
+    const RunResult run = run_renderer(beat + (dir_ / "to-pipe.wav").string());
+    reader.join();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_EQ(received, expected);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(RendererCli, InterruptedRenderRemovesItsTemporaryFiles) {
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        const std::string out = (dir_ / "slow.wav").string();
+        std::vector<std::string> args = {DAXEN_KU_PATH, "render", "--beat", "2",
+                                         "--tempo",     "60",     "--rate", "96000",
+                                         "--stems",     "--out",  out};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+
+        // The temporary files exist from before the build starts until they are renamed.
+        std::size_t partial = 0;
+        for (int i = 0; i < 2000 && partial < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            partial = files_in_dir().size();
+        }
+        ASSERT_EQ(partial, 5u);
+        ::kill(pid, signal_number);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_TRUE(files_in_dir().empty());
+    }
+}
+
+// A batch names its files SOUND-BEAT.wav and prints one title per beat; without a terminal
+// there is no progress line.
+TEST_F(RendererCli, BatchRendersARangeIntoAFolder) {
+    const RunResult run = run_renderer(
+        "--sound Stadium --beats 8-9 --tempo 180 --rate 8000 "
+        "--out-dir " +
+        dir_.string());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("Stadium, beat 8: 180 BPM", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\nStadium, beat 9: 180 BPM"), std::string::npos) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 2) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    std::vector<std::string> names = files_in_dir();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"stadium-8.wav", "stadium-9.wav"}));
+    EXPECT_EQ(read_wav(dir_ / "stadium-9.wav").info.frames, 8000 * 32);
+
+    for (const char* bad : {"--beats 9-8 --out-dir DIR", "--beats 1-50",
+                            "--beats 1-2 --beat 1 "
+                            "--out-dir DIR",
+                            "--beats 1-2 --out-dir DIR/missing", "--out x.wav --out-dir DIR"}) {
+        std::string args = bad;
+        for (std::size_t at = args.find("DIR"); at != std::string::npos; at = args.find("DIR")) {
+            args.replace(at, 3, dir_.string());
+        }
+        SCOPED_TRACE(args);
+        const RunResult refused = run_renderer(args);
+        EXPECT_EQ(refused.exit_code, 2) << refused.output;
+        EXPECT_EQ(std::count(refused.output.begin(), refused.output.end(), '\n'), 1)
+            << refused.output;
+    }
 }
 
 }  // namespace

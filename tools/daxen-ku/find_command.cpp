@@ -124,7 +124,15 @@ CLI::App& add_find_command(CLI::App& app, FindOptions& options) {
     find.add_option("--beats", options.beats, "beat numbers: N or A-B (default 1-9999)")
         ->check(CLI::Validator(check_beat_range, "A-B"));
     find.add_option("--limit", options.limit, "at most this many beats")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                if (text.find_first_not_of("0123456789") == std::string::npos &&
+                    text.find_first_not_of('0') != std::string::npos) {
+                    return {};
+                }
+                return "limit must be a whole number of at least 1, not '" + text + "'";
+            },
+            "N"));
     find.add_option("--rate", options.rate,
                     "sample rate the loop length in seconds is counted at (default 48000)")
         ->check(CLI::Range(kRateMin, kRateMax));

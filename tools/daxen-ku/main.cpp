@@ -34,6 +34,20 @@ int main(int argc, char** argv) {
     CLI::App& render = add_render_command(app, render_options);
     CLI::App& find = add_find_command(app, find_options);
 
+    // CLI11 would only say that a subcommand is required; name the word it did not know.
+    if (argc > 1 && argv[1][0] != '-') {
+        std::string names;
+        bool known = false;
+        for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+            known = known || sub->check_name(argv[1]);
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        }
+        if (!known) {
+            std::cerr << "daxen-ku: unknown command '" << argv[1] << "'; choose one of: " << names
+                      << " (see daxen-ku --help)\n";
+            return kExitBadInput;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
