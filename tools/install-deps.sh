@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev nlohmann-json3-dev
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth
+  libcli11-dev python3-mido
   qtractor ardour
   lv2-dev liblilv-dev lilv-utils sordi
 )
