@@ -9,15 +9,19 @@ if(TARGET daxen_engine)
 
   set(DAXEN_CLI_DIR ${CMAKE_CURRENT_SOURCE_DIR}/daxen-ku)
   add_library(daxen_cli STATIC
+    ${DAXEN_CLI_DIR}/beat_midi.cpp
     ${DAXEN_CLI_DIR}/beat_title.cpp
     ${DAXEN_CLI_DIR}/catalogue.cpp
     ${DAXEN_CLI_DIR}/find_command.cpp
+    ${DAXEN_CLI_DIR}/gm_mapping.cpp
     ${DAXEN_CLI_DIR}/interrupt_cleanup.cpp
     ${DAXEN_CLI_DIR}/key_names.cpp
+    ${DAXEN_CLI_DIR}/midi_command.cpp
     ${DAXEN_CLI_DIR}/number_ranges.cpp
     ${DAXEN_CLI_DIR}/output_files.cpp
     ${DAXEN_CLI_DIR}/progress_line.cpp
     ${DAXEN_CLI_DIR}/render_command.cpp
+    ${DAXEN_CLI_DIR}/smf_writer.cpp
     ${DAXEN_CLI_DIR}/sounds.cpp
     ${DAXEN_CLI_DIR}/wav_encoding.cpp)
   target_include_directories(daxen_cli PUBLIC ${DAXEN_CLI_DIR})

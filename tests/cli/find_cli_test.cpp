@@ -1,5 +1,5 @@
 // `daxen-ku find` as a program: its titles are the ones `daxen-ku render` prints, bad
-// spellings are refused with the accepted forms, and the three output formats.
+// spellings (and bad midi arguments) are refused with one line, and the three output formats.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +94,9 @@ TEST(FindCli, BadSpellingsExitWithCodeTwoAndOneLine) {
         {"find --host-tempo 0", "--host-tempo"},
         {"find --loud", "--loud"},
         {"polka", "polka"},
+        {"midi --beat 1", "--out"},
+        {"midi --beat 10000 --out x.mid", "--beat"},
+        {"midi --out /nonexistent/x.mid", "cannot write '/nonexistent/x.mid'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -8,6 +8,7 @@
 #include "exit_codes.hpp"
 #include "find_command.hpp"
 #include "interrupt_cleanup.hpp"
+#include "midi_command.hpp"
 #include "render_command.hpp"
 
 namespace {
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
     app.footer(kExitCodesHelp);
     RenderOptions render_options;
     FindOptions find_options;
+    MidiOptions midi_options;
     CLI::App& render = add_render_command(app, render_options);
     CLI::App& find = add_find_command(app, find_options);
+    CLI::App& midi = add_midi_command(app, midi_options);
 
     // CLI11 would only say that a subcommand is required; name the word it did not know.
     if (argc > 1 && argv[1][0] != '-') {
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     try {
         if (render.parsed()) return run_render(render_options);
         if (find.parsed()) return run_find(find_options);
+        if (midi.parsed()) return run_midi(midi_options);
     } catch (const std::exception& e) {
         std::cerr << "daxen-ku: build failed: " << e.what() << '\n';
         return kExitBuildFailed;
