@@ -271,4 +271,22 @@ TEST_F(RendererCli, BatchRendersARangeIntoAFolder) {
     }
 }
 
+// On a terminal (a pseudo-terminal from script(1)) the batch shows its progress line, and
+// clears it before each title.
+TEST_F(RendererCli, BatchShowsProgressOnATerminal) {
+    const std::string command = std::string("script -qec '") + DAXEN_KU_PATH +
+                                " render --sound soul --beats 3-4 --tempo 180 --rate 8000 "
+                                "--out-dir " +
+                                dir_.string() + "' /dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ASSERT_EQ(::pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("\r0/2 beats, 0:00 elapsed\x1b[K"), std::string::npos) << output;
+    EXPECT_NE(output.find("\r1/2 beats, 0:"), std::string::npos) << output;
+    EXPECT_NE(output.find(" left\x1b[K"), std::string::npos) << output;
+    EXPECT_NE(output.find("\r\x1b[KSoul School, beat 4: 180 BPM"), std::string::npos) << output;
+}
+
 }  // namespace
