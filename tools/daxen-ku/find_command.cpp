@@ -72,21 +72,36 @@ void print_tsv(const std::vector<BeatTitle>& titles) {
     }
 }
 
+// A JSON string, escaped by the JSON library.
+std::string json_string(std::string_view text) {
+    return nlohmann::json(text).dump();
+}
+
+// One object per line. The numbers are written as the titles round them (97.3, not
+// 97.30000305175781), so the lines are assembled here and only the strings go through the
+// library.
 void print_json(const std::vector<BeatTitle>& titles) {
+    std::string line;
+    auto member = [&line](std::string_view name, const std::string& value) {
+        line.append(line.empty() ? "{\"" : ",\"").append(name).append("\":").append(value);
+    };
     for (const BeatTitle& title : titles) {
         const Style& style = style_for_sound(title.sound_index);
-        const nlohmann::ordered_json line = {
-            {"sound", style.id},
-            {"name", style.display_name},
-            {"beat", title.beat},
-            // The numbers as the titles round them: 97.3, not 97.30000305175781.
-            {"tempo", std::stod(format_number(title.tempo, 2))},
-            {"key", title.key},
-            {"chords", chord_names(title)},
-            {"bars", title.bars},
-            {"seconds", std::stod(format_number(title.seconds, 2))},
-            {"title", title_line(title)}};
-        std::cout << line.dump() << '\n';
+        line.clear();
+        member("sound", json_string(style.id));
+        member("name", json_string(style.display_name));
+        member("beat", std::to_string(title.beat));
+        member("tempo", format_number(title.tempo, 2));
+        member("key", json_string(title.key));
+        std::string chords = "[";
+        for (const std::string& chord : chord_names(title)) {
+            chords.append(chords.size() > 1 ? "," : "").append(json_string(chord));
+        }
+        member("chords", chords.append("]"));
+        member("bars", std::to_string(title.bars));
+        member("seconds", format_number(title.seconds, 2));
+        member("title", json_string(title_line(title)));
+        std::cout << line << "}\n";
     }
 }
 
