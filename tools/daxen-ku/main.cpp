@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
         return usage_error(app, error);
     }
 
-    install_interrupt_cleanup();
     try {
-        if (render.parsed()) return run_render(render_options);
+        // find writes no files; like other filters it ends quietly when its reader goes.
         if (find.parsed()) return run_find(find_options);
+        install_interrupt_cleanup();
+        if (render.parsed()) return run_render(render_options);
         if (midi.parsed()) return run_midi(midi_options);
     } catch (const std::exception& e) {
         std::cerr << "daxen-ku: build failed: " << e.what() << '\n';
