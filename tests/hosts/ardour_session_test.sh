@@ -37,9 +37,10 @@ case "$kind" in
         ;;
 esac
 # This host build now and then crashes while it creates the track ("Port already exists"),
-# before the script reaches a verdict; such a run is repeated, up to three times in all. A run
+# before the script reaches a verdict, more often on a busy machine; such a run is repeated, up
+# to five times in all. A run
 # that reports FAIL is never repeated.
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
     rm -rf "$work/session"
     output=$(timeout 300 "$lua" "$here/ardour_session.lua" "$kind" "$name" "$work/session" "$param" "$value" 2>&1) || true
     printf '%s\n' "$output" | grep -v '^MIDI Clock\|^MTC in' | tail -20
