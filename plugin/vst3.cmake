@@ -33,3 +33,8 @@ endif()
 
 install(TARGETS daxen_ku_vst3
         LIBRARY DESTINATION "${DAXEN_VST3_INSTALL_DIR}/Daxen-Ku.vst3/Contents/${DAXEN_VST3_ARCH_DIR}")
+
+# The plug-in window, as a view.
+if(TARGET daxen_window)
+  target_link_libraries(daxen_ku_vst3 PRIVATE daxen_window)
+endif()

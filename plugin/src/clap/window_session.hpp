@@ -2,11 +2,11 @@
 // descriptor, and the parameter gestures the window makes.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "clap/abi/base.hpp"
 #include "gui/controller.hpp"
+#include "window/beat_snapshot.hpp"
 #include "window/editor.hpp"
 
 namespace daxen::clap {
@@ -36,11 +36,10 @@ class WindowSession final : public gui::ParameterEditor {
     void stop_watching();
 
     ClapPlugin& plugin_;
+    window::BeatSnapshot snapshot_;  // before the editor, which takes a snapshot when made
     window::Editor editor_;
     int fd_ = -1;                              // registered with the host, or -1
     clapabi::Id timer_ = clapabi::kInvalidId;  // registered with the host
-    std::chrono::steady_clock::time_point building_since_{};
-    bool was_building_ = false;
 };
 
 }  // namespace daxen::clap

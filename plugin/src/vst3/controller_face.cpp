@@ -1,9 +1,12 @@
-// The edit controller interface: the six parameters, their conversions and texts.
+// The edit controller interface: the six parameters, their conversions and texts, and the
+// window.
+#include <cstring>
 #include <string>
 
 #include "host/param_mapping.hpp"
 #include "vst3/faces.hpp"
 #include "vst3/param_values.hpp"
+#include "vst3/plug_view.hpp"
 #include "vst3/utf16.hpp"
 
 namespace daxen::vst3 {
@@ -111,9 +114,12 @@ tresult set_component_handler(void* self, IComponentHandler* handler) {
     });
 }
 
-// No editor: hosts show their generic controls.
-void* create_view(void*, FIDString) {
-    return nullptr;
+// The plug-in window, the only view there is; any other name gets null.
+void* create_view(void* self, FIDString name) {
+    return guarded(self, static_cast<void*>(nullptr), [name](Vst3Plugin& plugin) -> void* {
+        if (name == nullptr || std::strcmp(name, kViewTypeEditor) != 0) return nullptr;
+        return (new PlugView(plugin))->view();
+    });
 }
 
 }  // namespace

@@ -28,10 +28,17 @@ using namespace vst3abi;
 // A host asking for more frames per block than this is not believed.
 constexpr std::int32_t kMaxBlockFrames = 1 << 20;
 
-BuildFunction beat_builder() {
+// The engine build, leaving each beat's title where a window can find it.
+BuildFunction beat_builder(const std::shared_ptr<BeatTitles>& titles) {
 #if DAXEN_VST3_WITH_ENGINE
-    return engine_build;
+    return [titles](const BeatRequest& request) {
+        BeatTitle title;
+        BeatContent content = engine_build_titled(request, title);
+        titles->publish(request, std::move(title));
+        return content;
+    };
 #else
+    (void)titles;
     return {};
 #endif
 }
@@ -107,7 +114,8 @@ Vst3Plugin::Vst3Plugin()
       processor_face_{&kProcessorVtbl, this},
       controller_face_{&kControllerVtbl, this},
       requirements_face_{&kRequirementsVtbl, this},
-      plugin_(beat_builder()) {
+      titles_(std::make_shared<BeatTitles>()),
+      plugin_(beat_builder(titles_)) {
     plugin_.set_log(
         LogSink{[](void*, const char* line) noexcept { host::log_line(line); }, nullptr});
     bus_active_.fill(true);
@@ -316,15 +324,16 @@ tresult Vst3Plugin::load_state(IBStream* stream, bool restart) {
 // The host shows the values it reads from the controller; after a load it must read again.
 // The call goes out with no lock held, so the host may call back in.
 void Vst3Plugin::notify_values_changed() {
-    IComponentHandler* handler = nullptr;
-    {
-        std::lock_guard lock(handler_lock_);
-        handler = handler_;
-        if (handler != nullptr) handler->vtbl->unknown.add_ref(handler);
-    }
+    IComponentHandler* handler = acquire_handler();
     if (handler == nullptr) return;
     handler->vtbl->handler.restart_component(handler, kParamValuesChanged);
     handler->vtbl->unknown.release(handler);
+}
+
+IComponentHandler* Vst3Plugin::acquire_handler() {
+    std::lock_guard lock(handler_lock_);
+    if (handler_ != nullptr) handler_->vtbl->unknown.add_ref(handler_);
+    return handler_;
 }
 
 void Vst3Plugin::set_handler(IComponentHandler* handler) {

@@ -5,11 +5,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "beat_plugin.hpp"
+#include "beat_titles.hpp"
 #include "process_context.hpp"
 #include "vst3/abi/audio_processor.hpp"
 #include "vst3/abi/component.hpp"
@@ -69,7 +71,13 @@ class Vst3Plugin {
 
     // Controller side.
     void set_handler(vst3abi::IComponentHandler* handler);
+    // The host's handler with a reference added for the caller, or null.
+    vst3abi::IComponentHandler* acquire_handler();
     BeatParams& params() { return *plugin_.parameters(); }
+
+    // What a window reads.
+    ViewFeed& view_feed() { return plugin_.view_feed(); }
+    const BeatTitles& titles() const { return *titles_; }
 
   private:
     void apply_param_changes(vst3abi::IParameterChanges* changes);
@@ -82,6 +90,7 @@ class Vst3Plugin {
     Face requirements_face_;
     std::atomic<std::uint32_t> refs_{1};
 
+    std::shared_ptr<BeatTitles> titles_;  // written by the builds, read by a window
     BeatPlugin plugin_;
 
     // Host threads.

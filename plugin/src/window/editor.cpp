@@ -83,6 +83,11 @@ bool Editor::hide() {
     return window_->hide();
 }
 
+void Editor::close() {
+    window_.reset();
+    visible_ = false;
+}
+
 void Editor::on_fd() {
     if (!window_) return;
     if (window_->process_events(*this)) dirty_ = true;

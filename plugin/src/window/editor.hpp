@@ -43,6 +43,8 @@ class Editor : private PointerSink {
     bool set_parent(std::uint32_t parent);
     bool show();
     bool hide();
+    // Destroys the X11 window, if any; set_parent makes a new one.
+    void close();
     // The descriptor to watch for reading once a parent is set, else -1.
     int fd() const { return window_ ? window_->fd() : -1; }
 
