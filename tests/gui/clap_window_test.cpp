@@ -3,10 +3,7 @@
 // two instances, and nothing left behind after many open and close cycles.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +20,7 @@
 #include "clap/abi/timer_support.hpp"
 #include "descriptors.hpp"
 #include "gui/layout.hpp"
+#include "x11_parent.hpp"
 
 namespace daxen::testing {
 namespace {
@@ -31,53 +29,14 @@ namespace fs = std::filesystem;
 
 // A host with an event loop: it watches the descriptors and runs the timers the plug-in
 // registers, and records the parameter events the plug-in sends back through flush.
-class WindowHost {
+class WindowHost : public X11Parent {
   public:
     explicit WindowHost(bool offer_event_loop = true) : offer_(offer_event_loop) {
         host_ = *bare_host();
         host_.host_data = this;
         host_.get_extension = &WindowHost::extension;
-        display_ = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display_)).data;
-        root_ = screen->root;
-        window_ = xcb_generate_id(display_);
-        xcb_create_window(display_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1200, 700, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(display_, window_);
-        sync();
-    }
-    ~WindowHost() {
-        xcb_destroy_window(display_, window_);
-        xcb_disconnect(display_);
     }
     const abi::Host* host() const { return &host_; }
-    xcb_window_t window() const { return window_; }
-    xcb_connection_t* display() const { return display_; }
-
-    void sync() {
-        std::free(xcb_get_input_focus_reply(display_, xcb_get_input_focus(display_), nullptr));
-    }
-    std::vector<xcb_window_t> children() {
-        sync();
-        std::vector<xcb_window_t> out;
-        auto* reply = xcb_query_tree_reply(display_, xcb_query_tree(display_, window_), nullptr);
-        if (!reply) return out;
-        const xcb_window_t* kids = xcb_query_tree_children(reply);
-        out.assign(kids, kids + xcb_query_tree_children_length(reply));
-        std::free(reply);
-        return out;
-    }
-    void pointer(uint8_t type, uint8_t button, int x = 0, int y = 0) {
-        xcb_test_fake_input(display_, type, button, XCB_CURRENT_TIME,
-                            type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, int16_t(x), int16_t(y),
-                            0);
-        sync();
-    }
-    void click(int x, int y) {
-        pointer(XCB_MOTION_NOTIFY, 0, x, y);
-        pointer(XCB_BUTTON_PRESS, 1);
-        pointer(XCB_BUTTON_RELEASE, 1);
-    }
 
     // One turn of the event loop: every watched descriptor and every timer, then a flush
     // when the plug-in asked for one.
@@ -159,9 +118,6 @@ class WindowHost {
     bool offer_;
     bool flush_requested_ = false;
     abi::Host host_{};
-    xcb_connection_t* display_ = nullptr;
-    xcb_window_t root_ = 0;
-    xcb_window_t window_ = 0;
 };
 
 const abi::PluginGui& gui_of(const Instance& instance) {
@@ -173,26 +129,6 @@ abi::Window x11(xcb_window_t w) {
     window.api = abi::kWindowApiX11;
     window.x11 = w;
     return window;
-}
-
-// Saves what the host window shows as a PNG file beside the test, for the CI artefacts.
-void screenshot(WindowHost& host, const std::string& name, int width, int height) {
-    xcb_connection_t* c = host.display();
-    auto* image = xcb_get_image_reply(c,
-                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, host.window(), 0,
-                                                    0, uint16_t(width), uint16_t(height), ~0u),
-                                      nullptr);
-    if (!image) return;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    if (xcb_get_image_data_length(image) >= stride * height) {
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            xcb_get_image_data(image), CAIRO_FORMAT_RGB24, width, height, stride);
-        fs::create_directories(DAXEN_SCREENSHOT_DIR);
-        cairo_surface_write_to_png(
-            surface, (std::string(DAXEN_SCREENSHOT_DIR) + "/" + name + ".png").c_str());
-        cairo_surface_destroy(surface);
-    }
-    std::free(image);
 }
 
 struct ConfigHome {
@@ -319,7 +255,7 @@ TEST_F(ClapWindow, ClicksAndDragsBecomeGesturesTheHostSees) {
     ASSERT_TRUE(std::getline(file, line));
     EXPECT_EQ(line, "soul " + std::to_string(int(instance.value(kBeatId)) + 1));
     host.run(instance.plugin(), 3);
-    screenshot(host, "clap-window", 720, 360);
+    host.screenshot(DAXEN_SCREENSHOT_DIR, "clap-window", 720, 360);
     gui.destroy(instance.plugin());
 }
 

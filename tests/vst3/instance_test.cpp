@@ -118,8 +118,12 @@ TEST(Instance, OutlivesTheComponentWhileAnotherInterfaceIsHeld) {
     ASSERT_NE(controller, nullptr);
     auto* edit = static_cast<v3::IEditController*>(controller);
     EXPECT_EQ(edit->vtbl->controller.get_parameter_count(edit), 6);
-    EXPECT_EQ(edit->vtbl->controller.create_view(edit, "editor"), nullptr);
-    EXPECT_EQ(edit->vtbl->unknown.release(edit), 0u);
+    EXPECT_EQ(edit->vtbl->controller.create_view(edit, "other"), nullptr);
+    // The window's view keeps the instance alive until the host releases it.
+    void* view = edit->vtbl->controller.create_view(edit, "editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(edit->vtbl->unknown.release(edit), 1u);
+    EXPECT_EQ(unknown(view)->vtbl->unknown.release(view), 0u);
 }
 
 TEST(Instance, BusesAsHostsListThem) {

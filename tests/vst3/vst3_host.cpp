@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "vst3/abi/event_list.hpp"
 #include "vst3/abi/parameter_changes.hpp"
@@ -172,6 +174,80 @@ void ParameterChanges::set(v3::ParamID id, v3::ParamValue normalized, int32_t of
 
 v3::tresult ComponentHandler::query_interface(const char* iid, void** obj) {
     return answer(this, iid, v3::kIComponentHandlerIid, obj);
+}
+
+v3::tresult ComponentHandler::begin_edit(v3::ParamID id) {
+    edits.push_back("begin " + std::to_string(id));
+    return v3::kResultOk;
+}
+
+v3::tresult ComponentHandler::perform_edit(v3::ParamID id, v3::ParamValue normalized) {
+    edits.push_back("value " + std::to_string(id) + " " + std::to_string(normalized));
+    return v3::kResultOk;
+}
+
+v3::tresult ComponentHandler::end_edit(v3::ParamID id) {
+    edits.push_back("end " + std::to_string(id));
+    return v3::kResultOk;
+}
+
+v3::tresult RunLoop::query_interface(const char* iid, void** obj) {
+    return answer(this, iid, v3::kIRunLoopIid, obj);
+}
+
+v3::tresult RunLoop::register_event_handler(v3::IEventHandler* handler, int fd) {
+    if (handler == nullptr || fd < 0 || handlers.count(handler) != 0) return v3::kInvalidArgument;
+    handler->vtbl->unknown.add_ref(handler);
+    handlers[handler] = fd;
+    return v3::kResultOk;
+}
+
+v3::tresult RunLoop::unregister_event_handler(v3::IEventHandler* handler) {
+    if (handlers.erase(handler) == 0) return v3::kInvalidArgument;
+    handler->vtbl->unknown.release(handler);
+    return v3::kResultOk;
+}
+
+v3::tresult RunLoop::register_timer(v3::ITimerHandler* handler, uint64_t milliseconds) {
+    if (handler == nullptr || milliseconds == 0 || timers.count(handler) != 0) {
+        return v3::kInvalidArgument;
+    }
+    handler->vtbl->unknown.add_ref(handler);
+    timers[handler] = milliseconds;
+    return v3::kResultOk;
+}
+
+v3::tresult RunLoop::unregister_timer(v3::ITimerHandler* handler) {
+    if (timers.erase(handler) == 0) return v3::kInvalidArgument;
+    handler->vtbl->unknown.release(handler);
+    return v3::kResultOk;
+}
+
+// Handlers may unregister from inside a call, so each round works on a copy.
+void RunLoop::run(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        const auto watched = handlers;
+        for (const auto& [handler, fd] : watched) {
+            if (handlers.count(handler) != 0) handler->vtbl->handler.on_fd_is_set(handler, fd);
+        }
+        const auto running = timers;
+        for (const auto& [handler, period] : running) {
+            if (timers.count(handler) != 0) handler->vtbl->handler.on_timer(handler);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+v3::tresult PlugFrame::query_interface(const char* iid, void** obj) {
+    if (loop_ != nullptr && is(iid, v3::kIRunLoopIid)) return loop_->query_interface(iid, obj);
+    return answer(this, iid, v3::kIPlugFrameIid, obj);
+}
+
+// Hosts give the view the size it asked for.
+v3::tresult PlugFrame::resize_view(v3::IPlugView* view, v3::ViewRect* size) {
+    if (view == nullptr || size == nullptr) return v3::kInvalidArgument;
+    resizes.push_back(*size);
+    return view->vtbl->view.on_size(view, size);
 }
 
 Outputs::Outputs(uint32_t frames, float fill)

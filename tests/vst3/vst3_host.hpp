@@ -6,13 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "vst3/abi/audio_processor.hpp"
 #include "vst3/abi/component.hpp"
 #include "vst3/abi/edit_controller.hpp"
+#include "vst3/abi/plug_frame.hpp"
 #include "vst3/abi/plugin_factory3.hpp"
+#include "vst3/abi/run_loop.hpp"
 
 namespace daxen::vst3test {
 
@@ -125,15 +128,15 @@ class ParameterChanges : public HostUnknown {
     std::vector<ParamQueue> queues_;
 };
 
-// Counts the restart requests the plug-in makes.
+// Counts the restart requests the plug-in makes and records its edits.
 class ComponentHandler : public HostUnknown {
   public:
     v3::tresult query_interface(const char* iid, void** obj) override;
     uint32_t add_ref() override { return ++refs; }
     uint32_t release() override { return --refs; }
-    virtual v3::tresult begin_edit(v3::ParamID) { return v3::kResultOk; }
-    virtual v3::tresult perform_edit(v3::ParamID, v3::ParamValue) { return v3::kResultOk; }
-    virtual v3::tresult end_edit(v3::ParamID) { return v3::kResultOk; }
+    virtual v3::tresult begin_edit(v3::ParamID id);
+    virtual v3::tresult perform_edit(v3::ParamID id, v3::ParamValue normalized);
+    virtual v3::tresult end_edit(v3::ParamID id);
     virtual v3::tresult restart_component(int32_t flags) {
         restart_flags.push_back(flags);
         return v3::kResultOk;
@@ -143,6 +146,48 @@ class ComponentHandler : public HostUnknown {
     }
     int32_t refs = 1;
     std::vector<int32_t> restart_flags;
+    std::vector<std::string> edits;  // "begin <id>", "value <id> <normalized>", "end <id>"
+};
+
+// The host's event loop on Linux, turned by the test: it keeps the plug-in's descriptor and
+// timer handlers (with a reference each, as hosts hold them) and calls them in run.
+class RunLoop : public HostUnknown {
+  public:
+    v3::tresult query_interface(const char* iid, void** obj) override;
+    uint32_t add_ref() override { return ++refs; }
+    uint32_t release() override { return --refs; }
+    virtual v3::tresult register_event_handler(v3::IEventHandler* handler, int fd);
+    virtual v3::tresult unregister_event_handler(v3::IEventHandler* handler);
+    virtual v3::tresult register_timer(v3::ITimerHandler* handler, uint64_t milliseconds);
+    virtual v3::tresult unregister_timer(v3::ITimerHandler* handler);
+
+    // `turns` rounds of every handler and every timer, 5 ms apart.
+    void run(int turns = 20);
+    v3::IRunLoop* get() { return reinterpret_cast<v3::IRunLoop*>(static_cast<HostUnknown*>(this)); }
+
+    int32_t refs = 1;
+    std::map<v3::IEventHandler*, int> handlers;
+    std::map<v3::ITimerHandler*, uint64_t> timers;
+};
+
+// The frame a host gives a view: it answers the run loop (none when `loop` is null) and
+// resizes the view when asked.
+class PlugFrame : public HostUnknown {
+  public:
+    explicit PlugFrame(RunLoop* loop) : loop_(loop) {}
+    v3::tresult query_interface(const char* iid, void** obj) override;
+    uint32_t add_ref() override { return ++refs; }
+    uint32_t release() override { return --refs; }
+    virtual v3::tresult resize_view(v3::IPlugView* view, v3::ViewRect* size);
+    v3::IPlugFrame* get() {
+        return reinterpret_cast<v3::IPlugFrame*>(static_cast<HostUnknown*>(this));
+    }
+
+    int32_t refs = 1;
+    std::vector<v3::ViewRect> resizes;
+
+  private:
+    RunLoop* loop_;
 };
 
 // Five stereo outputs of `frames` samples, filled with `fill` so that untouched samples show.

@@ -117,7 +117,8 @@ tresult check_size_constraint(void* self, ViewRect* rect) {
 }
 
 tresult set_content_scale_factor(void* self, float factor) {
-    return on_view(self, kInternalError, [factor](PlugView& view) { return view.set_scale(factor); });
+    return on_view(self, kInternalError,
+                   [factor](PlugView& view) { return view.set_scale(factor); });
 }
 
 void on_fd_is_set(void* self, FileDescriptor) {
@@ -151,8 +152,11 @@ PlugView::PlugView(Vst3Plugin& plugin)
       event_face_{&kEventVtbl, this},
       timer_face_{&kTimerVtbl, this},
       plugin_(plugin),
-      editor_([this] { return snapshot_.take(plugin_.params(), plugin_.view_feed(), plugin_.titles()); },
-              *this) {
+      editor_(
+          [this] {
+              return snapshot_.take(plugin_.params(), plugin_.view_feed(), plugin_.titles());
+          },
+          *this) {
     plugin_.add_ref();
 }
 
@@ -205,12 +209,12 @@ tresult PlugView::attached(void* parent, const char* type) {
         stop_watching();
         return kResultFalse;
     }
-    watching_fd_ = run_loop_->vtbl->loop.register_event_handler(
-                       run_loop_, reinterpret_cast<IEventHandler*>(&event_face_),
-                       editor_.fd()) == kResultOk;
-    timer_running_ = run_loop_->vtbl->loop.register_timer(
-                         run_loop_, reinterpret_cast<ITimerHandler*>(&timer_face_),
-                         kTimerPeriodMs) == kResultOk;
+    watching_fd_ =
+        run_loop_->vtbl->loop.register_event_handler(
+            run_loop_, reinterpret_cast<IEventHandler*>(&event_face_), editor_.fd()) == kResultOk;
+    timer_running_ =
+        run_loop_->vtbl->loop.register_timer(
+            run_loop_, reinterpret_cast<ITimerHandler*>(&timer_face_), kTimerPeriodMs) == kResultOk;
     editor_.show();
     return kResultOk;
 }

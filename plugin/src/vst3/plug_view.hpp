@@ -25,7 +25,9 @@ struct ViewFace {
 
 // Made by createView with one reference, which the host releases; holds a reference on the
 // instance so that the instance outlives it. Every method runs on the host's main thread, the
-// run loop's callbacks too; only the reference count is atomic.
+// run loop's callbacks too; only the reference count is atomic. The run loop holds references
+// on the handler faces, which share the view's count, until removed() unregisters them; hosts
+// call removed() before their last release.
 class PlugView final : private gui::ParameterEditor {
   public:
     explicit PlugView(Vst3Plugin& plugin);
@@ -63,13 +65,13 @@ class PlugView final : private gui::ParameterEditor {
     ViewFace timer_face_;
     std::atomic<std::uint32_t> refs_{1};
 
-    Vst3Plugin& plugin_;                        // referenced for the view's lifetime
-    window::BeatSnapshot snapshot_;             // before the editor, which takes one when made
+    Vst3Plugin& plugin_;             // referenced for the view's lifetime
+    window::BeatSnapshot snapshot_;  // before the editor, which takes one when made
     window::Editor editor_;
-    vst3abi::IPlugFrame* frame_ = nullptr;      // referenced while set
-    vst3abi::IRunLoop* run_loop_ = nullptr;     // referenced while attached
-    bool watching_fd_ = false;                  // the event handler is registered
-    bool timer_running_ = false;                // the timer handler is registered
+    vst3abi::IPlugFrame* frame_ = nullptr;   // referenced while set
+    vst3abi::IRunLoop* run_loop_ = nullptr;  // referenced while attached
+    bool watching_fd_ = false;               // the event handler is registered
+    bool timer_running_ = false;             // the timer handler is registered
 };
 
 }  // namespace daxen::vst3
