@@ -33,6 +33,8 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
     title.chords = made.chord_text;
     title.tempo = made.tempo;
     title.frames = made.frames;
+    title.bars.clear();
+    for (const BarSummary& bar : made.arrangement) title.bars.push_back({bar.section, bar.stems});
     return BeatContent{std::move(made.stems), made.frames};
 }
 

@@ -34,6 +34,27 @@ TEST(Make, ResultRecord) {
     EXPECT_EQ(hosted.frames, 256000u);
 }
 
+TEST(Make, SaysWhichSectionEachBarIsAndWhichStemsPlayInIt) {
+    const MakeOutput out = make(test::fixture_bank(), 0, 1, std::nullopt, 22050.0f);
+    ASSERT_EQ(out.arrangement.size(), 24u);
+    const char* sections[] = {"Intro", "Verse", "Hook", "Outro"};
+    const std::size_t starts[] = {0, 4, 12, 20, 24};
+    for (std::size_t s = 0; s < 4; ++s) {
+        for (std::size_t bar = starts[s]; bar < starts[s + 1]; ++bar) {
+            EXPECT_EQ(out.arrangement[bar].section, sections[s]) << bar;
+        }
+    }
+    // No drums in the intro but its closing fill, drums from the verse on; music in every bar.
+    for (std::size_t bar = 0; bar < 24; ++bar) {
+        if (bar < 3) {
+            EXPECT_FALSE(out.arrangement[bar].stems[0]) << bar;
+        } else if (bar >= 4 && bar < 22) {
+            EXPECT_TRUE(out.arrangement[bar].stems[0]) << bar;
+        }
+        EXPECT_TRUE(out.arrangement[bar].stems[2]) << bar;
+    }
+}
+
 TEST(Make, ZeroSampleRateGivesAnEmptyLoop) {
     const MakeOutput out = make(test::fixture_bank(), 6, 42, 120.0f, 0.0f);
     EXPECT_EQ(out.frames, 0u);

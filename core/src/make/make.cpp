@@ -23,6 +23,7 @@ MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_n
     out.bars = kBars;
     out.frames = plan.frames;
     out.tempo = plan.tempo;
+    out.arrangement = summarize_bars(beat.score, kBars);
     return out;
 }
 

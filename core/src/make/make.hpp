@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bank.hpp"
+#include "make/bar_summary.hpp"
 #include "score/score.hpp"
 
 namespace daxen {
@@ -16,7 +18,8 @@ struct MakeOutput {
     Stems stems;             // Drums, Bass, Music, Voice; 2 * frames values each
     std::uint64_t bars = 24;
     std::uint64_t frames = 0;
-    float tempo = 0.0f;  // the clamped tempo the loop was built at
+    float tempo = 0.0f;                   // the clamped tempo the loop was built at
+    std::vector<BarSummary> arrangement;  // one entry per bar: its section, the stems playing
 };
 
 // How a build runs; none of it changes the beat.
