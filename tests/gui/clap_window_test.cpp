@@ -219,8 +219,12 @@ TEST_F(ClapWindow, ClicksAndDragsBecomeGesturesTheHostSees) {
     host.run(instance.plugin(), 3);
 
     const gui::Layout& l = gui::layout();
+    // A busy machine may take a while to deliver a click; the loop turns until it has.
+    const auto run_until = [&](auto done) {
+        for (int i = 0; i < 100 && !done(); ++i) host.run(instance.plugin(), 2);
+    };
     host.click(int(l.next.x + l.next.w / 2), int(l.next.y + l.next.h / 2));
-    host.run(instance.plugin());
+    run_until([&] { return host.events.size() >= 3; });
     EXPECT_EQ(instance.value(kBeatId), 1.0);  // beat number 2
     const std::vector<std::string> next{"begin " + std::to_string(kBeatId),
                                         "value " + std::to_string(kBeatId) + " 1.000000",
@@ -230,7 +234,7 @@ TEST_F(ClapWindow, ClicksAndDragsBecomeGesturesTheHostSees) {
     host.events.clear();
     host.click(int(l.previous.x + 10), int(l.previous.y + 10));
     host.click(int(l.random.x + 10), int(l.random.y + 10));
-    host.run(instance.plugin());
+    run_until([&] { return host.events.size() >= 6; });
     EXPECT_NE(instance.value(kBeatId), 0.0);
     EXPECT_EQ(host.events.size(), 6u);
 
@@ -241,7 +245,7 @@ TEST_F(ClapWindow, ClicksAndDragsBecomeGesturesTheHostSees) {
     host.pointer(XCB_BUTTON_PRESS, 1);
     host.pointer(XCB_MOTION_NOTIFY, 0, int(t.x - 20), int(t.y + t.h / 2));
     host.pointer(XCB_BUTTON_RELEASE, 1);
-    host.run(instance.plugin());
+    run_until([&] { return !host.events.empty() && host.events.back().rfind("end", 0) == 0; });
     EXPECT_EQ(instance.value(kBassId), 0.0);
     ASSERT_GE(host.events.size(), 3u);
     EXPECT_EQ(host.events.front(), "begin " + std::to_string(kBassId));
@@ -249,7 +253,7 @@ TEST_F(ClapWindow, ClicksAndDragsBecomeGesturesTheHostSees) {
 
     // The star goes into the favourites file, which a new instance reads.
     host.click(int(l.favourite.x + 10), int(l.favourite.y + 10));
-    host.run(instance.plugin());
+    run_until([&] { return fs::exists(config.path / "daxen-ku" / "favourites"); });
     std::ifstream file(config.path / "daxen-ku" / "favourites");
     std::string line;
     ASSERT_TRUE(std::getline(file, line));

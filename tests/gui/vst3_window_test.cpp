@@ -179,8 +179,12 @@ TEST_F(Vst3Window, ClicksOnNextAndPreviousReachTheHostAsEdits) {
         return std::string(what) + " " + std::to_string(kBeatId);
     };
     const gui::Layout& l = gui::layout();
+    // A busy machine may take a while to deliver the click; the loop turns until it has.
+    const auto run_until = [&](double wanted) {
+        for (int i = 0; i < 100 && beat() != wanted; ++i) loop.run(2);
+    };
     parent.click(int(l.next.x + l.next.w / 2), int(l.next.y + l.next.h / 2));
-    loop.run();
+    run_until(2.0);
     EXPECT_EQ(beat(), 2.0);
     const double normalized = c->vtbl->controller.get_param_normalized(c, kBeatId);
     const std::vector<std::string> next{
@@ -189,7 +193,7 @@ TEST_F(Vst3Window, ClicksOnNextAndPreviousReachTheHostAsEdits) {
 
     handler.edits.clear();
     parent.click(int(l.previous.x + l.previous.w / 2), int(l.previous.y + l.previous.h / 2));
-    loop.run();
+    run_until(1.0);
     EXPECT_EQ(beat(), 1.0);
     const std::vector<std::string> previous{edit("begin"), edit("value") + " 0.000000",
                                             edit("end")};

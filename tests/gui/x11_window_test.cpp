@@ -30,7 +30,7 @@ struct FakeHost {
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 720, 360, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         xcb_map_window(c, window);
-        xcb_flush(c);
+        xcb_aux_sync();  // the window exists for every other connection from here on
     }
     ~FakeHost() {
         xcb_destroy_window(c, window);
