@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a command under a virtual X server of its own. The server picks a free display itself
 # (-displayfd), so tests that run at the same time never race for a display number or end up
-# on another test's server.
+# on another test's server; -noreset keeps the server from resetting whenever its last client
+# goes, which would destroy a host window that a test has just made.
 # Usage: with_xvfb.sh <command> [arguments...]
 set -eu
 dir=$(mktemp -d)
@@ -14,7 +15,7 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT INT TERM
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 pid=$!
 tries=0
 while [ ! -s "$dir/display" ]; do
