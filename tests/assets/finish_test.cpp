@@ -46,8 +46,22 @@ TEST(FinishRecording, StartsALoudOneShotAtItsFirstSoundWithAShortFade) {
     for (std::size_t i = 32; i < 400; ++i) EXPECT_NEAR(out[i], in[1600 + i] - 0.01f, 0.005f) << i;
 }
 
+TEST(FinishRecording, ShortensTheFadeWhereALongOneWouldSilenceTheOpening) {
+    // Just above the floor for 12 frames, then a step to -36 dBFS: a 5 ms fade would hold
+    // the first 0.5 ms below -60 dBFS.
+    std::vector<float> in(32000, 0.0f);
+    for (std::size_t i = 100; i < in.size(); ++i) in[i] = i < 112 ? 0.0011f : 0.016f;
+    FinishSettings s = settings();
+    s.fade_in_seconds = 0.005;
+    s.highpass_hz = 0.0;
+    const std::vector<float> out = finish_recording(in, kRate, s);
+    const auto faults = recording_faults(out, kRate);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_LT(std::abs(out[12]), 0.016f * 0.9f);  // still faded at the step
+}
+
 TEST(FinishRecording, KeepsASoftAttackAsItIs) {
-    const std::vector<float> in = source(800, 0.5, 0.05);  // rises over 50 ms
+    const std::vector<float> in = source(800, 0.5, 0.2);  // rises over 200 ms
     FinishSettings s = settings();
     s.highpass_hz = 0.0;
     const std::vector<float> out = finish_recording(in, kRate, s);

@@ -1,4 +1,5 @@
 // daxen-ku-audit: tables of the bank's recordings and of the onset ticks in rendered beats.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -19,7 +20,8 @@ using namespace daxen;
 
 constexpr const char* kUsage =
     "usage: daxen-ku-audit recordings ENTRIES LIST   one row per recording, in list order\n"
-    "       daxen-ku-audit ticks WAV...              the worst onset tick of each mix\n";
+    "       daxen-ku-audit ticks WAV...              the worst onset tick of each mix\n"
+    "       daxen-ku-audit ticks-at WAV SECONDS...   the largest rise within 10 ms of each time\n";
 
 struct Entry {
     std::string pitch;  // as the entry table writes it: a note, 0 or =N
@@ -119,6 +121,26 @@ int ticks(int count, char** paths) {
     return 0;
 }
 
+int ticks_at(const char* path, int count, char** times) {
+    const AudioFile file = read_audio_file(path);
+    if (file.channels != 2) {
+        std::fprintf(stderr, "daxen-ku-audit: %s is not stereo\n", path);
+        return 1;
+    }
+    const std::vector<float> rises = tick_rises(file.samples, file.rate);
+    const auto reach = static_cast<std::size_t>(0.010 * file.rate);
+    for (int i = 0; i < count; ++i) {
+        const double seconds = std::stod(times[i]);
+        const auto at = static_cast<std::size_t>(std::max(0.0, seconds * file.rate));
+        float worst = 0.0f;
+        for (std::size_t f = at > reach ? at - reach : 0; f < std::min(rises.size(), at + reach);
+             ++f)
+            worst = std::max(worst, rises[f]);
+        std::printf("| %s | %s | %.2f |\n", path, times[i], static_cast<double>(worst));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +148,7 @@ int main(int argc, char** argv) {
         const std::string mode = argc > 1 ? argv[1] : "";
         if (mode == "recordings" && argc == 4) return recordings(argv[2], argv[3]);
         if (mode == "ticks" && argc > 2) return ticks(argc - 2, argv + 2);
+        if (mode == "ticks-at" && argc > 3) return ticks_at(argv[2], argc - 3, argv + 3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "daxen-ku-audit: %s\n", e.what());
         return 1;

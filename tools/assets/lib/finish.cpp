@@ -40,6 +40,14 @@ Biquad butterworth_highpass(double rate, double hz) {
             (1.0 - alpha) / a0};
 }
 
+// Raised-cosine fade-in over `length` frames, starting from zero; 1 past its end.
+double fade_in_gain(std::size_t i, std::size_t length) {
+    if (i >= length) return 1.0;
+    const double s =
+        std::sin(0.5 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
+    return s * s;
+}
+
 }  // namespace
 
 std::size_t first_sound(std::span<const double> samples, double threshold) {
@@ -74,13 +82,22 @@ std::vector<float> finish_recording(std::span<const float> source, double rate,
     std::vector<double> out(n, 0.0);
     for (std::size_t i = 0; i < n && start + i < levelled.size(); ++i) out[i] = levelled[start + i];
 
-    if (n > 0 && std::abs(out[0]) > db_to_amplitude(kFirstSampleDb)) {
-        const auto length = std::min(n, static_cast<std::size_t>(settings.fade_in_seconds * rate));
-        for (std::size_t i = 0; i < length; ++i) {
-            const double s = std::sin(0.5 * std::numbers::pi * static_cast<double>(i) /
-                                      static_cast<double>(length));
-            out[i] *= s * s;
-        }
+    // A sound that rises from the floor past -40 dBFS within 0.5 ms starts as a step (a
+    // one-shot that begins mid-waveform, a sound-font sample without an attack) and gets a
+    // fade-in; slower attacks are left as they are.
+    const auto opening_frames = std::min(n, static_cast<std::size_t>(kOpeningSeconds * rate));
+    const auto faded_opening = [&](std::size_t length) {
+        double peak = 0.0;
+        for (std::size_t i = 0; i < opening_frames; ++i)
+            peak = std::max(peak, std::abs(out[i]) * fade_in_gain(i, length));
+        return peak;
+    };
+    if (faded_opening(0) > db_to_amplitude(kFirstSampleDb)) {
+        // The longest fade up to the limit that still lets the sound reach the floor within
+        // 0.5 ms (with 1 dB to spare for the dither): a fade must not become a lead-in.
+        auto length = std::min(n, static_cast<std::size_t>(settings.fade_in_seconds * rate));
+        while (length > 1 && faded_opening(length) < db_to_amplitude(kSoundFloorDb + 1.0)) --length;
+        for (std::size_t i = 0; i < length; ++i) out[i] *= fade_in_gain(i, length);
     }
 
     const auto quiet = std::min(n, static_cast<std::size_t>(std::ceil(kClosingSeconds * rate)));

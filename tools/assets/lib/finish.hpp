@@ -10,14 +10,16 @@ namespace daxen {
 struct FinishSettings {
     std::size_t frames = 0;         // exact length of the recording
     double gain = 1.0;              // linear gain from the source to the bank's level
-    double fade_in_seconds = 0.0;   // used only where the sound starts too loud to cut
+    double fade_in_seconds = 0.0;   // used only where the sound starts nearly as a step
     double fade_out_seconds = 0.0;  // closing fade, ending where the quiet tail starts
     double highpass_hz = 0.0;       // zero-phase high-pass corner; 0 for none
 };
 
 // The recording starts at the source's first sample at or above the sound floor (-60 dBFS
-// after the gain). Where that sample is louder than -40 dBFS (a one-shot that begins
-// mid-waveform), a raised-cosine fade-in of `fade_in_seconds` starts it from zero. The last
+// after the gain). Where the sound passes -40 dBFS within 0.5 ms of that sample (a one-shot
+// that begins mid-waveform, an attack that is nearly a step), a raised-cosine fade-in of
+// at most `fade_in_seconds` starts it from zero (shorter where a longer one would keep the
+// sound below -60 dBFS for the first 0.5 ms). The last
 // 10 ms are silent and the closing fade ends where they begin. DC goes in two steps: the
 // optional zero-phase high-pass (run forward and backward, so it shifts no attack) on the
 // whole source, then, on the cut recording, the subtraction of the one Hann-shaped offset

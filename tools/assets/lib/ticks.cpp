@@ -9,7 +9,7 @@
 
 namespace daxen {
 
-TickReport measure_ticks(std::span<const float> stereo, double rate) {
+std::vector<float> tick_rises(std::span<const float> stereo, double rate) {
     const std::size_t frames = stereo.size() / 2;
     std::vector<double> energy(frames, 0.0);
     for (std::size_t channel = 0; channel < 2; ++channel) {
@@ -33,20 +33,29 @@ TickReport measure_ticks(std::span<const float> stereo, double rate) {
     const std::size_t reach = span_of(0.030);
     const double floor = std::pow(10.0, -70.0 / 10.0);
 
-    TickReport report;
-    double last_counted = -1.0;
+    std::vector<float> rises(frames, 0.0f);
     for (std::size_t i = reach; i + reach < frames; ++i) {
         const double inner = sum(i - core, i + core) / static_cast<double>(2 * core);
         if (inner < floor) continue;
         const double outer = (sum(i - reach, i - gap) + sum(i + gap, i + reach)) /
                              static_cast<double>(2 * (reach - gap));
-        const double rise = 10.0 * std::log10(inner / std::max(outer, 1e-20));
+        rises[i] =
+            static_cast<float>(std::max(0.0, 10.0 * std::log10(inner / std::max(outer, 1e-20))));
+    }
+    return rises;
+}
+
+TickReport measure_ticks(std::span<const float> stereo, double rate) {
+    const std::vector<float> rises = tick_rises(stereo, rate);
+    TickReport report;
+    double last_counted = -1.0;
+    for (std::size_t i = 0; i < rises.size(); ++i) {
         const double seconds = static_cast<double>(i) / rate;
-        if (rise > report.worst_db) {
-            report.worst_db = rise;
+        if (rises[i] > report.worst_db) {
+            report.worst_db = rises[i];
             report.worst_seconds = seconds;
         }
-        if (rise > 10.0 && (last_counted < 0.0 || seconds - last_counted >= 0.030)) {
+        if (rises[i] > 10.0f && (last_counted < 0.0 || seconds - last_counted >= 0.030)) {
             ++report.above_10db;
             last_counted = seconds;
         }

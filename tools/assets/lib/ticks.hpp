@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace daxen {
 
@@ -18,5 +19,8 @@ struct TickReport {
 // silence, the click of a recording that starts mid-waveform, rises far above its
 // surroundings; a struck attack that builds over a millisecond or more does not.
 TickReport measure_ticks(std::span<const float> stereo, double rate);
+
+// The rise (dB, 0 where there is no tick) at every frame, as `measure_ticks` finds it.
+std::vector<float> tick_rises(std::span<const float> stereo, double rate);
 
 }  // namespace daxen
