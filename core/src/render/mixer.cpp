@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "render/buffers.hpp"
+#include "math/kernels.hpp"
+#include "math/subnormal.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
 
@@ -131,8 +133,8 @@ void render_slice(const SliceVoice& v) {
         for (std::size_t k = 0; k < got; ++k) {
             float x = y[k];
             if constexpr (kFiltered) {
-                l1 = l1 + (x - l1) * c;
-                l2 = l2 + (l1 - l2) * c;
+                l1 = math::flush_subnormal(l1 + (x - l1) * c);
+                l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
                 x = l2;
             }
             // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
@@ -178,7 +180,7 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     }
     if (length <= 2) return;
 
-    const float step = std::exp2(semitones / 12.0f) * m.bank->rate / m.sample_rate;
+    const float step = math::exp2(semitones / 12.0f) * m.bank->rate / m.sample_rate;
     const std::uint64_t n = std::min(to_count(static_cast<float>(length - 2) / step),
                                      to_count(max_seconds * m.sample_rate));
     if (n == 0 || at >= m.frames) return;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "math/subnormal.hpp"
 #include "render/effects.hpp"
 
 namespace daxen {
@@ -32,7 +33,7 @@ void normalize_peak(Stems& stems) {
     }
     const float scale = kTargetPeak / m;
     for (auto& stem : stems) {
-        for (float& x : stem) x = x * scale;
+        for (float& x : stem) x = math::flush_subnormal(x * scale);
     }
 }
 

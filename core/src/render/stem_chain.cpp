@@ -8,8 +8,10 @@
 #include "render/buffers.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
+#include "math/kernels.hpp"
+#include "math/subnormal.hpp"
+#include "math/tanh_lanes.hpp"
 #include "render/lanes.hpp"
-#include "render/tanh_lanes.hpp"
 
 namespace daxen {
 
@@ -84,14 +86,14 @@ ChainSettings settings_for(std::string_view id) {
 }  // namespace
 
 void saturate(std::span<float> buffer, float drive) {
-    const float makeup = std::pow(drive, -0.75f);
+    const float makeup = math::pow_minus_three_quarters(drive);
     float* x = buffer.data();
     const std::size_t size = buffer.size();
     std::size_t i = 0;
-    // tanh_lanes equals std::tanh lane for lane, so four values at a time change nothing.
+    // tanh_lanes equals math::tanh lane for lane, so four values at a time change nothing.
     for (; i + 4 <= size; i += 4)
-        store_lanes(x + i, tanh_lanes(drive * load_lanes(x + i)) * makeup);
-    for (; i < size; ++i) x[i] = std::tanh(drive * x[i]) * makeup;
+        store_lanes(x + i, math::tanh_lanes(drive * load_lanes(x + i)) * makeup);
+    for (; i < size; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
 }
 
 void normalize_loudness(std::span<float> buffer, float target_db) {
@@ -133,7 +135,7 @@ void normalize_loudness(std::span<float> buffer, float target_db) {
     // A silent stem keeps its level rather than being divided by zero.
     if (counted == 0) return;
     const float level = static_cast<float>(std::sqrt(counted_sum / static_cast<double>(counted)));
-    const float gain = std::pow(10.0f, target_db / 20.0f) / level;
+    const float gain = math::exp10(target_db / 20.0f) / level;
     for (float& v : buffer) v = v * gain;
 }
 
@@ -214,6 +216,7 @@ void process_stems(Mixer& m, std::string_view style_id, float stereo_width) {
     widen(m.stems[kMusic], width);
     widen(m.stems[kVoice], width);
     for (std::size_t s = 0; s < kStemCount; ++s) fade_edges(m.stems[s], m.frames, m.sample_rate);
+    for (std::vector<float>& stem : m.stems) math::flush_subnormals(stem);
 }
 
 }  // namespace daxen
