@@ -1,17 +1,21 @@
 // Checks one kernel against MPFR on all 2^32 f32 inputs, split over threads. Not part of the
 // test suite (it takes minutes to hours per kernel); see the README's "Beat stability" section.
 //   math_exhaustive KERNEL [THREADS [STRIDE]]   (STRIDE > 1 checks every STRIDE-th input only)
+// KERNEL tanh_lanes checks the four-lane tanh against the scalar one instead: every input in
+// every lane position, beside scrambled bit patterns in the other lanes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "math/tanh_lanes.hpp"
 #include "mpfr_reference.hpp"
 
 int main(int argc, char** argv) {
@@ -20,7 +24,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s KERNEL [THREADS]\n", argv[0]);
         return 2;
     }
-    const Kernel* kernel = nullptr;
+    const bool lanes = std::string_view(argv[1]) == "tanh_lanes";
+    const Kernel* kernel = lanes ? &kernels()[4] : nullptr;
     for (const Kernel& k : kernels()) {
         if (k.name == argv[1]) kernel = &k;
     }
@@ -46,8 +51,27 @@ int main(int argc, char** argv) {
                 const std::uint64_t end = std::min(begin + kBlock * stride, std::uint64_t{1} << 32);
                 for (std::uint64_t i = begin; i < end; i += stride) {
                     const auto x = std::bit_cast<float>(static_cast<std::uint32_t>(i));
-                    const float got = kernel->kernel(x);
-                    const float want = reference(*kernel, x);
+                    float got;
+                    float want;
+                    if (lanes) {
+                        std::uint32_t pattern[4];
+                        for (std::uint32_t q = 0; q < 4; ++q) {
+                            pattern[q] = static_cast<std::uint32_t>(i * 2654435761u + q * 40503u);
+                        }
+                        const auto slot = static_cast<std::uint32_t>(i >> 8) & 3;
+                        pattern[slot] = static_cast<std::uint32_t>(i);
+                        daxen::Lanes v;
+                        std::memcpy(&v, pattern, sizeof v);
+                        const daxen::Lanes out = daxen::math::tanh_lanes(v);
+                        got = out[slot];
+                        want = daxen::math::tanh(x);
+                        for (std::uint32_t q = 0; q < 4; ++q) {
+                            if (!same(out[q], daxen::math::tanh(v[q]))) got = out[q] + 1.0f;
+                        }
+                    } else {
+                        got = kernel->kernel(x);
+                        want = reference(*kernel, x);
+                    }
                     if (!same(got, want) && failures.fetch_add(1) < 100) {
                         const std::lock_guard lock(print);
                         std::printf("%s(%a) [0x%08x]: got %a, want %a\n", argv[1],
@@ -61,8 +85,9 @@ int main(int argc, char** argv) {
     for (std::thread& t : pool) t.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %llu of 2^32 inputs (stride %llu) differ from MPFR; %.0f s on %u threads\n", argv[1],
+    std::printf("%s: %llu of 2^32 inputs (stride %llu) differ from %s; %.0f s on %u threads\n", argv[1],
                 static_cast<unsigned long long>(failures.load()),
-                static_cast<unsigned long long>(stride), seconds, threads);
+                static_cast<unsigned long long>(stride), lanes ? "the scalar kernel" : "MPFR", seconds,
+                threads);
     return failures.load() == 0 ? 0 : 1;
 }

@@ -23,6 +23,12 @@ constexpr std::uint64_t kInvTwoPi[6] = {0x0000000028be60dbull, 0x9391054a7f09d5f
                                         0x7d4d377036d8a566ull, 0x4f10e4107f9458eaull,
                                         0xf7aef1586dc91b8eull, 0x909374b801924bbaull};
 constexpr Dd kTwoPi = {0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
+// pi / 2 in three parts, the first two of 30 bits; and 2 / pi.
+constexpr double kHalfPi[3] = {0x1.921fb54800000p+0, -0x1.de973dc800000p-31,
+                               -0x1.9d9cceba3f91fp-62};
+constexpr double kTwoByPi = 0x1.45f306dc9c883p-1;
+constexpr std::uint32_t kQuarterPiBits = 0x3f490fdbu;     // the f32 nearest pi / 4
+constexpr std::uint32_t kCodyWaiteEndBits = 0x44000000u;  // 512
 
 // Bits pos .. pos + 63 of kInvTwoPi, pos counted from the lowest bit; pos <= 312.
 std::uint64_t inv_two_pi_bits(int pos) {
@@ -138,6 +144,21 @@ Dd cos_exact(Dd t) {
     return sum;
 }
 
+// The exact path: the reduction in integers for every argument beyond pi / 4.
+float sin_slow(std::uint32_t abs_bits, std::uint32_t sign) {
+    Dd t{widen(abs_bits), 0.0};
+    bool use_cos = false;
+    if (abs_bits > kQuarterPiBits) {
+        const Reduced red =
+            reduce((abs_bits & 0x7fffffu) | 0x800000u, static_cast<int>(abs_bits >> 23) - 150);
+        t = mul(turns_exact(red), kTwoPi);
+        use_cos = (red.quadrant & 1) != 0;
+        if (red.quadrant >= 2) sign ^= 0x80000000u;
+        if (red.negative && !use_cos) sign ^= 0x80000000u;
+    }
+    return from_bits(sign | round_to_f32(use_cos ? cos_exact(t) : sin_exact(t)));
+}
+
 }  // namespace
 
 float sin(float x) {
@@ -148,23 +169,35 @@ float sin(float x) {
     if (abs_bits >= 0x7f800000u) return x - x;  // NaN for infinities and NaNs
     std::uint32_t sign = bits & 0x80000000u;
 
-    Reduced red{0, false, {0, 0, 0}};
-    double t;
-    if (abs_bits <= 0x3f490fdbu) {  // |x| <= pi / 4: no reduction
-        t = widen(abs_bits);
+    // x = q pi / 2 + r with |r| <= pi / 4, then sin x = sin r, cos r, -sin r or -cos r.
+    std::uint32_t quadrant = 0;
+    double r;
+    if (abs_bits <= kQuarterPiBits) {
+        r = widen(abs_bits);
+    } else if (abs_bits < kCodyWaiteEndBits) {
+        // Below 512: k < 2^9, so k times each of the first two parts is exact, and so is the
+        // first difference; the rest is rounded once or twice to within 2^-52 of r.
+        const double a = widen(abs_bits);
+        const std::int32_t k = nearest(a * kTwoByPi);
+        const double kd = static_cast<double>(k);
+        r = ((a - kd * kHalfPi[0]) - kd * kHalfPi[1]) - kd * kHalfPi[2];
+        quadrant = static_cast<std::uint32_t>(k) & 3;
     } else {
-        red = reduce((abs_bits & 0x7fffffu) | 0x800000u, static_cast<int>(abs_bits >> 23) - 150);
-        t = kTwoPi.hi * turns_fast(red);
+        const Reduced red =
+            reduce((abs_bits & 0x7fffffu) | 0x800000u, static_cast<int>(abs_bits >> 23) - 150);
+        r = kTwoPi.hi * turns_fast(red);
+        if (red.negative) r = -r;
+        quadrant = red.quadrant;
     }
-    // sin(q pi / 2 + t): sin t, cos t, -sin t, -cos t; a negative remainder negates sin t.
-    const bool use_cos = (red.quadrant & 1) != 0;
-    if (red.quadrant >= 2) sign ^= 0x80000000u;
-    if (red.negative && !use_cos) sign ^= 0x80000000u;
-    const double y = use_cos ? cos_poly(t) : sin_poly(t);
-    const Rounded r = round_to_f32(y, kFastSlack);
-    if (r.clear) return from_bits(sign | r.bits);
-    const Dd te = abs_bits <= 0x3f490fdbu ? Dd{t, 0.0} : mul(turns_exact(red), kTwoPi);
-    return from_bits(sign | round_to_f32(use_cos ? cos_exact(te) : sin_exact(te)));
+    const bool use_cos = (quadrant & 1) != 0;
+    if (quadrant >= 2) sign ^= 0x80000000u;
+    if (r < 0.0) {
+        r = -r;
+        if (!use_cos) sign ^= 0x80000000u;
+    }
+    const Rounded rounded = round_to_f32(use_cos ? cos_poly(r) : sin_poly(r), kFastSlack);
+    if (rounded.clear) return from_bits(sign | rounded.bits);
+    return sin_slow(abs_bits, bits & 0x80000000u);
 }
 
 }  // namespace daxen::math

@@ -18,6 +18,8 @@ namespace lanes_detail {
 
 typedef double Pair __attribute__((vector_size(16)));
 typedef std::int64_t PairInt __attribute__((vector_size(16)));
+typedef float Pair2f __attribute__((vector_size(8)));
+typedef std::int32_t PairMask __attribute__((vector_size(8)));
 
 // exp_fast(double) of both lanes.
 inline Pair exp_fast_pair(Pair x) {
@@ -56,38 +58,60 @@ inline Pair tanh_fast_pair(Pair a) {
     return use_series[0] || use_series[1] ? (use_series ? series : ratio) : ratio;
 }
 
+// Lanes the double steps cover: tanh_fast's range [2^-13, 10).
+inline LaneMask tanh_regular(LaneMask abs_bits) {
+    return (abs_bits >= static_cast<std::int32_t>(detail::kTanhTinyBits)) &
+           (abs_bits < static_cast<std::int32_t>(detail::kTanhOneBits));
+}
+
+// The f32 of each lane when every value within 2^-42 of it rounds the same way, as
+// round_to_f32 with kFastSlack decides (which allows 2^-42 to 2^-41); `clear` says where.
+// Both find the correctly rounded result where they are clear, so they agree.
+inline Pair2f round_pair(Pair y, PairMask& clear) {
+    const Pair2f below = __builtin_convertvector(y * (1.0 - 0x1p-42), Pair2f);
+    const Pair2f above = __builtin_convertvector(y * (1.0 + 0x1p-42), Pair2f);
+    clear = below == above;
+    return below;
+}
+
 }  // namespace lanes_detail
 
 inline Lanes tanh_lanes(Lanes v) {
     using namespace detail;
-    using lanes_detail::Pair;
-    std::uint32_t bits[4];
-    std::memcpy(bits, &v, sizeof bits);
-    const std::uint32_t a0 = bits[0] & 0x7fffffffu, a1 = bits[1] & 0x7fffffffu;
-    const std::uint32_t a2 = bits[2] & 0x7fffffffu, a3 = bits[3] & 0x7fffffffu;
+    using namespace lanes_detail;
+    LaneMask bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const LaneMask abs_bits = bits & 0x7fffffff;
+    const LaneMask tiny = abs_bits < static_cast<std::int32_t>(kTanhTinyBits);
     // Silent stretches: every lane is its own tanh.
-    if (a0 < kTanhTinyBits && a1 < kTanhTinyBits && a2 < kTanhTinyBits && a3 < kTanhTinyBits)
-        return v;
-    const std::uint32_t abs_bits[4] = {a0, a1, a2, a3};
-    // Lanes outside [2^-13, 10) are computed on 1/2 and replaced by the scalar kernel below.
-    double a[4];
-    bool regular[4];
-    for (int i = 0; i < 4; ++i) {
-        regular[i] = abs_bits[i] >= kTanhTinyBits && abs_bits[i] < kTanhOneBits;
-        a[i] = regular[i] ? widen(abs_bits[i]) : 0.5;
+    if ((tiny[0] & tiny[1] & tiny[2] & tiny[3]) != 0) return v;
+    const LaneMask regular = tanh_regular(abs_bits);
+    // Lanes outside the range are computed on 1/2 and replaced below.
+    Lanes a;
+    const LaneMask a_bits = (abs_bits & regular) | (0x3f000000 & ~regular);
+    std::memcpy(&a, &a_bits, sizeof a);
+    PairMask clear_lo;
+    PairMask clear_hi;
+    const Pair2f lo = round_pair(
+        tanh_fast_pair(__builtin_convertvector(Pair2f{a[0], a[1]}, Pair)), clear_lo);
+    const Pair2f hi = round_pair(
+        tanh_fast_pair(__builtin_convertvector(Pair2f{a[2], a[3]}, Pair)), clear_hi);
+    const LaneMask done = LaneMask{clear_lo[0], clear_lo[1], clear_hi[0], clear_hi[1]} & regular;
+    const Lanes magnitude = {lo[0], lo[1], hi[0], hi[1]};
+    LaneMask out_bits;
+    std::memcpy(&out_bits, &magnitude, sizeof out_bits);
+    out_bits = (out_bits | (bits & static_cast<std::int32_t>(0x80000000u))) & done;
+    out_bits = out_bits | (bits & tiny);
+    Lanes out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    // The rest (special lanes, and the rare close cases) through the scalar kernel.
+    const LaneMask rest = ~(done | tiny);
+    if ((rest[0] | rest[1] | rest[2] | rest[3]) != 0) {
+        for (int i = 0; i < 4; ++i) {
+            if (rest[i] != 0) out[i] = math::tanh(v[i]);
+        }
     }
-    const Pair lo = lanes_detail::tanh_fast_pair(Pair{a[0], a[1]});
-    const Pair hi = lanes_detail::tanh_fast_pair(Pair{a[2], a[3]});
-    const double y[4] = {lo[0], lo[1], hi[0], hi[1]};
-    float out[4];
-    for (int i = 0; i < 4; ++i) {
-        const Rounded r = round_to_f32(y[i], kFastSlack);
-        out[i] = regular[i] && r.clear ? from_bits((bits[i] & 0x80000000u) | r.bits)
-                                       : math::tanh(v[i]);
-    }
-    Lanes result;
-    std::memcpy(&result, out, sizeof result);
-    return result;
+    return out;
 }
 
 }  // namespace daxen::math
