@@ -1,6 +1,7 @@
 // sin in f32, correctly rounded. The argument is reduced exactly in integer arithmetic (its
-// product with 192 bits of 1 / 2pi, chosen from the argument's exponent), then sin or cos of
-// the remainder in double with a rounding check, and in double-double for the close cases.
+// product with 192 bits of 1 / 2pi, chosen from the argument's exponent) for the exact path
+// and for large arguments; below 512 a three-part pi / 32 and a table of sines and cosines
+// serve the double evaluation, whose rounding is checked.
 #include <bit>
 #include <cstdint>
 
@@ -23,12 +24,79 @@ constexpr std::uint64_t kInvTwoPi[6] = {0x0000000028be60dbull, 0x9391054a7f09d5f
                                         0x7d4d377036d8a566ull, 0x4f10e4107f9458eaull,
                                         0xf7aef1586dc91b8eull, 0x909374b801924bbaull};
 constexpr Dd kTwoPi = {0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
-// pi / 2 in three parts, the first two of 30 bits; and 2 / pi.
-constexpr double kHalfPi[3] = {0x1.921fb54800000p+0, -0x1.de973dc800000p-31,
-                               -0x1.9d9cceba3f91fp-62};
-constexpr double kTwoByPi = 0x1.45f306dc9c883p-1;
+// pi / 32 in three parts, the first two of 30 bits; and 32 / pi.
+constexpr double kPiBy32[3] = {0x1.921fb54800000p-4, -0x1.de973dc800000p-35,
+                               -0x1.9d9cceba3f91fp-66};
+constexpr double k32ByPi = 0x1.45f306dc9c883p+3;
+// sin and cos of j pi / 32, j = 0..63; the zeros and ones are exact.
+constexpr double kSinCos[64][2] = {
+    {0x0.0p+0, 0x1.0000000000000p+0},
+    {0x1.917a6bc29b42cp-4, 0x1.fd88da3d12526p-1},
+    {0x1.8f8b83c69a60bp-3, 0x1.f6297cff75cb0p-1},
+    {0x1.294062ed59f06p-2, 0x1.e9f4156c62ddap-1},
+    {0x1.87de2a6aea963p-2, 0x1.d906bcf328d46p-1},
+    {0x1.e2b5d3806f63bp-2, 0x1.c38b2f180bdb1p-1},
+    {0x1.1c73b39ae68c8p-1, 0x1.a9b66290ea1a3p-1},
+    {0x1.44cf325091dd6p-1, 0x1.8bc806b151741p-1},
+    {0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},
+    {0x1.8bc806b151741p-1, 0x1.44cf325091dd6p-1},
+    {0x1.a9b66290ea1a3p-1, 0x1.1c73b39ae68c8p-1},
+    {0x1.c38b2f180bdb1p-1, 0x1.e2b5d3806f63bp-2},
+    {0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},
+    {0x1.e9f4156c62ddap-1, 0x1.294062ed59f06p-2},
+    {0x1.f6297cff75cb0p-1, 0x1.8f8b83c69a60bp-3},
+    {0x1.fd88da3d12526p-1, 0x1.917a6bc29b42cp-4},
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.fd88da3d12526p-1, -0x1.917a6bc29b42cp-4},
+    {0x1.f6297cff75cb0p-1, -0x1.8f8b83c69a60bp-3},
+    {0x1.e9f4156c62ddap-1, -0x1.294062ed59f06p-2},
+    {0x1.d906bcf328d46p-1, -0x1.87de2a6aea963p-2},
+    {0x1.c38b2f180bdb1p-1, -0x1.e2b5d3806f63bp-2},
+    {0x1.a9b66290ea1a3p-1, -0x1.1c73b39ae68c8p-1},
+    {0x1.8bc806b151741p-1, -0x1.44cf325091dd6p-1},
+    {0x1.6a09e667f3bcdp-1, -0x1.6a09e667f3bcdp-1},
+    {0x1.44cf325091dd6p-1, -0x1.8bc806b151741p-1},
+    {0x1.1c73b39ae68c8p-1, -0x1.a9b66290ea1a3p-1},
+    {0x1.e2b5d3806f63bp-2, -0x1.c38b2f180bdb1p-1},
+    {0x1.87de2a6aea963p-2, -0x1.d906bcf328d46p-1},
+    {0x1.294062ed59f06p-2, -0x1.e9f4156c62ddap-1},
+    {0x1.8f8b83c69a60bp-3, -0x1.f6297cff75cb0p-1},
+    {0x1.917a6bc29b42cp-4, -0x1.fd88da3d12526p-1},
+    {0x0.0p+0, -0x1.0000000000000p+0},
+    {-0x1.917a6bc29b42cp-4, -0x1.fd88da3d12526p-1},
+    {-0x1.8f8b83c69a60bp-3, -0x1.f6297cff75cb0p-1},
+    {-0x1.294062ed59f06p-2, -0x1.e9f4156c62ddap-1},
+    {-0x1.87de2a6aea963p-2, -0x1.d906bcf328d46p-1},
+    {-0x1.e2b5d3806f63bp-2, -0x1.c38b2f180bdb1p-1},
+    {-0x1.1c73b39ae68c8p-1, -0x1.a9b66290ea1a3p-1},
+    {-0x1.44cf325091dd6p-1, -0x1.8bc806b151741p-1},
+    {-0x1.6a09e667f3bcdp-1, -0x1.6a09e667f3bcdp-1},
+    {-0x1.8bc806b151741p-1, -0x1.44cf325091dd6p-1},
+    {-0x1.a9b66290ea1a3p-1, -0x1.1c73b39ae68c8p-1},
+    {-0x1.c38b2f180bdb1p-1, -0x1.e2b5d3806f63bp-2},
+    {-0x1.d906bcf328d46p-1, -0x1.87de2a6aea963p-2},
+    {-0x1.e9f4156c62ddap-1, -0x1.294062ed59f06p-2},
+    {-0x1.f6297cff75cb0p-1, -0x1.8f8b83c69a60bp-3},
+    {-0x1.fd88da3d12526p-1, -0x1.917a6bc29b42cp-4},
+    {-0x1.0000000000000p+0, 0x0.0p+0},
+    {-0x1.fd88da3d12526p-1, 0x1.917a6bc29b42cp-4},
+    {-0x1.f6297cff75cb0p-1, 0x1.8f8b83c69a60bp-3},
+    {-0x1.e9f4156c62ddap-1, 0x1.294062ed59f06p-2},
+    {-0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},
+    {-0x1.c38b2f180bdb1p-1, 0x1.e2b5d3806f63bp-2},
+    {-0x1.a9b66290ea1a3p-1, 0x1.1c73b39ae68c8p-1},
+    {-0x1.8bc806b151741p-1, 0x1.44cf325091dd6p-1},
+    {-0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},
+    {-0x1.44cf325091dd6p-1, 0x1.8bc806b151741p-1},
+    {-0x1.1c73b39ae68c8p-1, 0x1.a9b66290ea1a3p-1},
+    {-0x1.e2b5d3806f63bp-2, 0x1.c38b2f180bdb1p-1},
+    {-0x1.87de2a6aea963p-2, 0x1.d906bcf328d46p-1},
+    {-0x1.294062ed59f06p-2, 0x1.e9f4156c62ddap-1},
+    {-0x1.8f8b83c69a60bp-3, 0x1.f6297cff75cb0p-1},
+    {-0x1.917a6bc29b42cp-4, 0x1.fd88da3d12526p-1},
+};
 constexpr std::uint32_t kQuarterPiBits = 0x3f490fdbu;     // the f32 nearest pi / 4
-constexpr std::uint32_t kCodyWaiteEndBits = 0x44000000u;  // 512
+constexpr std::uint32_t kTableEndBits = 0x44000000u;  // 512
 
 // Bits pos .. pos + 63 of kInvTwoPi, pos counted from the lowest bit; pos <= 312.
 std::uint64_t inv_two_pi_bits(int pos) {
@@ -169,34 +237,38 @@ float sin(float x) {
     if (abs_bits >= 0x7f800000u) return x - x;  // NaN for infinities and NaNs
     std::uint32_t sign = bits & 0x80000000u;
 
-    // x = q pi / 2 + r with |r| <= pi / 4, then sin x = sin r, cos r, -sin r or -cos r.
-    std::uint32_t quadrant = 0;
-    double r;
-    if (abs_bits <= kQuarterPiBits) {
-        r = widen(abs_bits);
-    } else if (abs_bits < kCodyWaiteEndBits) {
-        // Below 512: k < 2^9, so k times each of the first two parts is exact, and so is the
+    double y;
+    if (abs_bits < kTableEndBits) {
+        // x = j pi / 32 + r, |r| <= pi / 64: sin x = sin(j pi / 32) cos r + cos(j pi / 32) sin r.
+        // Below 512, j < 2^13: j times each of the first two parts is exact, and so is the
         // first difference; the rest is rounded once or twice to within 2^-52 of r.
         const double a = widen(abs_bits);
-        const std::int32_t k = nearest(a * kTwoByPi);
+        const std::int32_t k = nearest(a * k32ByPi);
         const double kd = static_cast<double>(k);
-        r = ((a - kd * kHalfPi[0]) - kd * kHalfPi[1]) - kd * kHalfPi[2];
-        quadrant = static_cast<std::uint32_t>(k) & 3;
+        const double r = ((a - kd * kPiBy32[0]) - kd * kPiBy32[1]) - kd * kPiBy32[2];
+        const double s = r * r;
+        const double s2 = s * s;
+        const double sin_r = r + (r * s) * ((-1.0 / 6.0 + s * (1.0 / 120.0)) + s2 * (-1.0 / 5040.0));
+        const double cos_r = (1.0 + s * (-0.5 + s * (1.0 / 24.0))) +
+                             (s2 * s) * (-1.0 / 720.0 + s * (1.0 / 40320.0));
+        const double* sc = kSinCos[k & 63];
+        y = sc[0] * cos_r + sc[1] * sin_r;
     } else {
+        // x = q pi / 2 + r with |r| <= pi / 4: sin x = sin r, cos r, -sin r or -cos r.
         const Reduced red =
             reduce((abs_bits & 0x7fffffu) | 0x800000u, static_cast<int>(abs_bits >> 23) - 150);
-        r = kTwoPi.hi * turns_fast(red);
-        if (red.negative) r = -r;
-        quadrant = red.quadrant;
+        const double r = kTwoPi.hi * turns_fast(red);
+        const bool use_cos = (red.quadrant & 1) != 0;
+        y = use_cos ? cos_poly(r) : sin_poly(r);
+        if (red.negative && !use_cos) y = -y;
+        if (red.quadrant >= 2) y = -y;
     }
-    const bool use_cos = (quadrant & 1) != 0;
-    if (quadrant >= 2) sign ^= 0x80000000u;
-    if (r < 0.0) {
-        r = -r;
-        if (!use_cos) sign ^= 0x80000000u;
+    if (y < 0.0) {
+        y = -y;
+        sign ^= 0x80000000u;
     }
-    const Rounded rounded = round_to_f32(use_cos ? cos_poly(r) : sin_poly(r), kFastSlack);
-    if (rounded.clear) return from_bits(sign | rounded.bits);
+    const Rounded rounded = round_to_f32(y, kFastSlack);
+    if (rounded.clear && y != 0.0) return from_bits(sign | rounded.bits);
     return sin_slow(abs_bits, bits & 0x80000000u);
 }
 
