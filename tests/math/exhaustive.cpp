@@ -1,7 +1,7 @@
 // Checks one kernel against MPFR on all 2^32 f32 inputs, split over threads. Not part of the
 // test suite (it takes minutes to hours per kernel); see the README's "Beat stability" section.
 //   math_exhaustive KERNEL [THREADS [STRIDE]]   (STRIDE > 1 checks every STRIDE-th input only)
-// KERNEL tanh_lanes checks the four-lane tanh against the scalar one instead: every input in
+// KERNEL tanh_lanes or sin_lanes checks a four-lane kernel against the scalar one instead: every input in
 // every lane position, beside scrambled bit patterns in the other lanes.
 #include <algorithm>
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "math/sin_lanes.hpp"
 #include "math/tanh_lanes.hpp"
 #include "mpfr_reference.hpp"
 
@@ -24,8 +25,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s KERNEL [THREADS]\n", argv[0]);
         return 2;
     }
-    const bool lanes = std::string_view(argv[1]) == "tanh_lanes";
-    const Kernel* kernel = lanes ? &kernels()[4] : nullptr;
+    // The four-lane kernels, each beside its scalar twin.
+    const std::string_view name = argv[1];
+    const bool lanes = name == "tanh_lanes" || name == "sin_lanes";
+    daxen::Lanes (*lane_kernel)(daxen::Lanes) =
+        name == "sin_lanes" ? daxen::math::sin_lanes : daxen::math::tanh_lanes;
+    float (*scalar)(float) = name == "sin_lanes" ? daxen::math::sin : daxen::math::tanh;
+    const Kernel* kernel = lanes ? &kernels()[0] : nullptr;
     for (const Kernel& k : kernels()) {
         if (k.name == argv[1]) kernel = &k;
     }
@@ -62,11 +68,11 @@ int main(int argc, char** argv) {
                         pattern[slot] = static_cast<std::uint32_t>(i);
                         daxen::Lanes v;
                         std::memcpy(&v, pattern, sizeof v);
-                        const daxen::Lanes out = daxen::math::tanh_lanes(v);
+                        const daxen::Lanes out = lane_kernel(v);
                         got = out[slot];
-                        want = daxen::math::tanh(x);
+                        want = scalar(x);
                         for (std::uint32_t q = 0; q < 4; ++q) {
-                            if (!same(out[q], daxen::math::tanh(v[q]))) got = out[q] + 1.0f;
+                            if (!same(out[q], scalar(v[q]))) got = out[q] + 1.0f;
                         }
                     } else {
                         got = kernel->kernel(x);

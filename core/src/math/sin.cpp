@@ -9,6 +9,7 @@
 #include "math/exp_core.hpp"
 #include "math/kernels.hpp"
 #include "math/rounding.hpp"
+#include "math/sin_core.hpp"
 
 namespace daxen::math {
 
@@ -24,79 +25,7 @@ constexpr std::uint64_t kInvTwoPi[6] = {0x0000000028be60dbull, 0x9391054a7f09d5f
                                         0x7d4d377036d8a566ull, 0x4f10e4107f9458eaull,
                                         0xf7aef1586dc91b8eull, 0x909374b801924bbaull};
 constexpr Dd kTwoPi = {0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
-// pi / 32 in three parts, the first two of 30 bits; and 32 / pi.
-constexpr double kPiBy32[3] = {0x1.921fb54800000p-4, -0x1.de973dc800000p-35,
-                               -0x1.9d9cceba3f91fp-66};
-constexpr double k32ByPi = 0x1.45f306dc9c883p+3;
-// sin and cos of j pi / 32, j = 0..63; the zeros and ones are exact.
-constexpr double kSinCos[64][2] = {
-    {0x0.0p+0, 0x1.0000000000000p+0},
-    {0x1.917a6bc29b42cp-4, 0x1.fd88da3d12526p-1},
-    {0x1.8f8b83c69a60bp-3, 0x1.f6297cff75cb0p-1},
-    {0x1.294062ed59f06p-2, 0x1.e9f4156c62ddap-1},
-    {0x1.87de2a6aea963p-2, 0x1.d906bcf328d46p-1},
-    {0x1.e2b5d3806f63bp-2, 0x1.c38b2f180bdb1p-1},
-    {0x1.1c73b39ae68c8p-1, 0x1.a9b66290ea1a3p-1},
-    {0x1.44cf325091dd6p-1, 0x1.8bc806b151741p-1},
-    {0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},
-    {0x1.8bc806b151741p-1, 0x1.44cf325091dd6p-1},
-    {0x1.a9b66290ea1a3p-1, 0x1.1c73b39ae68c8p-1},
-    {0x1.c38b2f180bdb1p-1, 0x1.e2b5d3806f63bp-2},
-    {0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},
-    {0x1.e9f4156c62ddap-1, 0x1.294062ed59f06p-2},
-    {0x1.f6297cff75cb0p-1, 0x1.8f8b83c69a60bp-3},
-    {0x1.fd88da3d12526p-1, 0x1.917a6bc29b42cp-4},
-    {0x1.0000000000000p+0, 0x0.0p+0},
-    {0x1.fd88da3d12526p-1, -0x1.917a6bc29b42cp-4},
-    {0x1.f6297cff75cb0p-1, -0x1.8f8b83c69a60bp-3},
-    {0x1.e9f4156c62ddap-1, -0x1.294062ed59f06p-2},
-    {0x1.d906bcf328d46p-1, -0x1.87de2a6aea963p-2},
-    {0x1.c38b2f180bdb1p-1, -0x1.e2b5d3806f63bp-2},
-    {0x1.a9b66290ea1a3p-1, -0x1.1c73b39ae68c8p-1},
-    {0x1.8bc806b151741p-1, -0x1.44cf325091dd6p-1},
-    {0x1.6a09e667f3bcdp-1, -0x1.6a09e667f3bcdp-1},
-    {0x1.44cf325091dd6p-1, -0x1.8bc806b151741p-1},
-    {0x1.1c73b39ae68c8p-1, -0x1.a9b66290ea1a3p-1},
-    {0x1.e2b5d3806f63bp-2, -0x1.c38b2f180bdb1p-1},
-    {0x1.87de2a6aea963p-2, -0x1.d906bcf328d46p-1},
-    {0x1.294062ed59f06p-2, -0x1.e9f4156c62ddap-1},
-    {0x1.8f8b83c69a60bp-3, -0x1.f6297cff75cb0p-1},
-    {0x1.917a6bc29b42cp-4, -0x1.fd88da3d12526p-1},
-    {0x0.0p+0, -0x1.0000000000000p+0},
-    {-0x1.917a6bc29b42cp-4, -0x1.fd88da3d12526p-1},
-    {-0x1.8f8b83c69a60bp-3, -0x1.f6297cff75cb0p-1},
-    {-0x1.294062ed59f06p-2, -0x1.e9f4156c62ddap-1},
-    {-0x1.87de2a6aea963p-2, -0x1.d906bcf328d46p-1},
-    {-0x1.e2b5d3806f63bp-2, -0x1.c38b2f180bdb1p-1},
-    {-0x1.1c73b39ae68c8p-1, -0x1.a9b66290ea1a3p-1},
-    {-0x1.44cf325091dd6p-1, -0x1.8bc806b151741p-1},
-    {-0x1.6a09e667f3bcdp-1, -0x1.6a09e667f3bcdp-1},
-    {-0x1.8bc806b151741p-1, -0x1.44cf325091dd6p-1},
-    {-0x1.a9b66290ea1a3p-1, -0x1.1c73b39ae68c8p-1},
-    {-0x1.c38b2f180bdb1p-1, -0x1.e2b5d3806f63bp-2},
-    {-0x1.d906bcf328d46p-1, -0x1.87de2a6aea963p-2},
-    {-0x1.e9f4156c62ddap-1, -0x1.294062ed59f06p-2},
-    {-0x1.f6297cff75cb0p-1, -0x1.8f8b83c69a60bp-3},
-    {-0x1.fd88da3d12526p-1, -0x1.917a6bc29b42cp-4},
-    {-0x1.0000000000000p+0, 0x0.0p+0},
-    {-0x1.fd88da3d12526p-1, 0x1.917a6bc29b42cp-4},
-    {-0x1.f6297cff75cb0p-1, 0x1.8f8b83c69a60bp-3},
-    {-0x1.e9f4156c62ddap-1, 0x1.294062ed59f06p-2},
-    {-0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},
-    {-0x1.c38b2f180bdb1p-1, 0x1.e2b5d3806f63bp-2},
-    {-0x1.a9b66290ea1a3p-1, 0x1.1c73b39ae68c8p-1},
-    {-0x1.8bc806b151741p-1, 0x1.44cf325091dd6p-1},
-    {-0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},
-    {-0x1.44cf325091dd6p-1, 0x1.8bc806b151741p-1},
-    {-0x1.1c73b39ae68c8p-1, 0x1.a9b66290ea1a3p-1},
-    {-0x1.e2b5d3806f63bp-2, 0x1.c38b2f180bdb1p-1},
-    {-0x1.87de2a6aea963p-2, 0x1.d906bcf328d46p-1},
-    {-0x1.294062ed59f06p-2, 0x1.e9f4156c62ddap-1},
-    {-0x1.8f8b83c69a60bp-3, 0x1.f6297cff75cb0p-1},
-    {-0x1.917a6bc29b42cp-4, 0x1.fd88da3d12526p-1},
-};
 constexpr std::uint32_t kQuarterPiBits = 0x3f490fdbu;     // the f32 nearest pi / 4
-constexpr std::uint32_t kTableEndBits = 0x44000000u;  // 512
 
 // Bits pos .. pos + 63 of kInvTwoPi, pos counted from the lowest bit; pos <= 312.
 std::uint64_t inv_two_pi_bits(int pos) {
@@ -233,26 +162,18 @@ float sin(float x) {
     const std::uint32_t bits = to_bits(x);
     const std::uint32_t abs_bits = bits & 0x7fffffffu;
     // Below 2^-12, sin x = x (1 - x^2 / 6 + ...) rounds to x, signed zeros included.
-    if (abs_bits < 0x39800000u) return x;
+    if (abs_bits < kSinTinyBits) return x;
     if (abs_bits >= 0x7f800000u) return x - x;  // NaN for infinities and NaNs
     std::uint32_t sign = bits & 0x80000000u;
 
     double y;
-    if (abs_bits < kTableEndBits) {
-        // x = j pi / 32 + r, |r| <= pi / 64: sin x = sin(j pi / 32) cos r + cos(j pi / 32) sin r.
-        // Below 512, j < 2^13: j times each of the first two parts is exact, and so is the
-        // first difference; the rest is rounded once or twice to within 2^-52 of r.
+    if (abs_bits < kSinTableEndBits) {
+        // x = j pi / 32 + r (sin_core.hpp).
         const double a = widen(abs_bits);
         const std::int32_t k = nearest(a * k32ByPi);
         const double kd = static_cast<double>(k);
-        const double r = ((a - kd * kPiBy32[0]) - kd * kPiBy32[1]) - kd * kPiBy32[2];
-        const double s = r * r;
-        const double s2 = s * s;
-        const double sin_r = r + (r * s) * ((-1.0 / 6.0 + s * (1.0 / 120.0)) + s2 * (-1.0 / 5040.0));
-        const double cos_r = (1.0 + s * (-0.5 + s * (1.0 / 24.0))) +
-                             (s2 * s) * (-1.0 / 720.0 + s * (1.0 / 40320.0));
-        const double* sc = kSinCos[k & 63];
-        y = sc[0] * cos_r + sc[1] * sin_r;
+        const double r = reduce_pi_by_32(a, kd);
+        y = sin_near(r, kSinCos[k & 63][0], kSinCos[k & 63][1]);
     } else {
         // x = q pi / 2 + r with |r| <= pi / 4: sin x = sin r, cos r, -sin r or -cos r.
         const Reduced red =

@@ -1,8 +1,11 @@
-// The one rule against subnormal numbers on the beat path: a subnormal value written to a
-// recursive filter's or the reverb's state, or left in a finished stem, becomes +0. Decided
-// from the bits, so it is the same on every processor whatever its flush-to-zero modes.
+// The one rule against subnormal numbers on the beat path: a value of magnitude below the
+// smallest normal f32 (2^-126: the subnormals, and -0) that is written to a recursive filter's
+// or the reverb's state, or left in a finished stem, becomes +0. A denormals-are-zero mode
+// compares a subnormal as zero, which is below 2^-126 too, so the rule gives the same bits
+// on every processor whatever its flush-to-zero modes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -11,20 +14,22 @@
 
 namespace daxen::math {
 
+inline constexpr float kSmallestNormal = 0x1p-126f;
+
 inline float flush_subnormal(float x) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    // |x| - 1 below 0x007fffff exactly for the subnormals (the wrap sends zeros to the top).
-    return (bits & 0x7fffffffu) - 1u < 0x007fffffu ? 0.0f : x;
+    return std::fabs(x) < kSmallestNormal ? 0.0f : x;
 }
 
+// The lanes' test is a branch, not a blend, so that it stays off the chain of a recursive
+// filter: values below 2^-126 come in long silent stretches, where the branch is predicted.
 inline Lanes flush_subnormal(Lanes x) {
-    typedef std::uint32_t Bits __attribute__((vector_size(16)));
-    Bits bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const Bits subnormal = (bits & 0x7fffffffu) - 1u < 0x007fffffu;
-    bits = bits & ~subnormal;
-    std::memcpy(&x, &bits, sizeof x);
+    const LaneMask tiny = (x < kSmallestNormal) & (x > -kSmallestNormal);
+    if (__builtin_expect((tiny[0] | tiny[1] | tiny[2] | tiny[3]) != 0, 0)) {
+        LaneMask bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits = bits & ~tiny;
+        std::memcpy(&x, &bits, sizeof x);
+    }
     return x;
 }
 

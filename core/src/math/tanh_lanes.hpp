@@ -8,6 +8,7 @@
 
 #include "math/exp_core.hpp"
 #include "math/kernels.hpp"
+#include "math/pairs.hpp"
 #include "math/rounding.hpp"
 #include "math/tanh_core.hpp"
 #include "render/lanes.hpp"
@@ -15,11 +16,6 @@
 namespace daxen::math {
 
 namespace lanes_detail {
-
-typedef double Pair __attribute__((vector_size(16)));
-typedef std::int64_t PairInt __attribute__((vector_size(16)));
-typedef float Pair2f __attribute__((vector_size(8)));
-typedef std::int32_t PairMask __attribute__((vector_size(8)));
 
 // exp_fast(double) of both lanes.
 inline Pair exp_fast_pair(Pair x) {
@@ -62,16 +58,6 @@ inline Pair tanh_fast_pair(Pair a) {
 inline LaneMask tanh_regular(LaneMask abs_bits) {
     return (abs_bits >= static_cast<std::int32_t>(detail::kTanhTinyBits)) &
            (abs_bits < static_cast<std::int32_t>(detail::kTanhOneBits));
-}
-
-// The f32 of each lane when every value within 2^-42 of it rounds the same way, as
-// round_to_f32 with kFastSlack decides (which allows 2^-42 to 2^-41); `clear` says where.
-// Both find the correctly rounded result where they are clear, so they agree.
-inline Pair2f round_pair(Pair y, PairMask& clear) {
-    const Pair2f below = __builtin_convertvector(y * (1.0 - 0x1p-42), Pair2f);
-    const Pair2f above = __builtin_convertvector(y * (1.0 + 0x1p-42), Pair2f);
-    clear = below == above;
-    return below;
 }
 
 }  // namespace lanes_detail

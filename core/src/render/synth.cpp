@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "math/kernels.hpp"
+#include "math/sin_lanes.hpp"
 #include "math/subnormal.hpp"
 #include "math/tanh_lanes.hpp"
 #include "render/lanes.hpp"
@@ -226,9 +227,15 @@ void synth_808(Mixer& m, std::uint64_t at, float note, float seconds, float gain
             phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
-        for (std::size_t k = 0; k < size; ++k) inc[k] = math::sin(kTwoPi * inc[k]) * amp[k] * drive;
-        // The shaper four frames at a time; tanh_lanes equals math::tanh lane for lane.
+        // The sine and the shaper four frames at a time; the lane kernels equal the scalar ones
+        // lane for lane.
         std::size_t k = 0;
+        for (; k + 4 <= size; k += 4) {
+            const Lanes s = math::sin_lanes(kTwoPi * load_lanes(&inc[k]));
+            store_lanes(&inc[k], s * load_lanes(&amp[k]) * drive);
+        }
+        for (; k < size; ++k) inc[k] = math::sin(kTwoPi * inc[k]) * amp[k] * drive;
+        k = 0;
         for (; k + 4 <= size; k += 4) store_lanes(&inc[k], math::tanh_lanes(load_lanes(&inc[k])));
         for (; k < size; ++k) inc[k] = math::tanh(inc[k]);
         for (k = 0; k < size; ++k) {
