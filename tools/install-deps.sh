@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth
   qtractor ardour
   lv2-dev liblilv-dev lilv-utils sordi
+  libmpfr-dev clang g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()

@@ -1,8 +1,8 @@
 // Checks one kernel against MPFR on all 2^32 f32 inputs, split over threads. Not part of the
 // test suite (it takes minutes to hours per kernel); see the README's "Beat stability" section.
 //   math_exhaustive KERNEL [THREADS [STRIDE]]   (STRIDE > 1 checks every STRIDE-th input only)
-// KERNEL tanh_lanes or sin_lanes checks a four-lane kernel against the scalar one instead: every input in
-// every lane position, beside scrambled bit patterns in the other lanes.
+// KERNEL tanh_lanes or sin_lanes checks a four-lane kernel against the scalar one instead: every
+// input in every lane position, beside scrambled bit patterns in the other lanes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
     for (std::thread& t : pool) t.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %llu of 2^32 inputs (stride %llu) differ from %s; %.0f s on %u threads\n", argv[1],
-                static_cast<unsigned long long>(failures.load()),
-                static_cast<unsigned long long>(stride), lanes ? "the scalar kernel" : "MPFR", seconds,
-                threads);
+    std::printf("%s: %llu of 2^32 inputs (stride %llu) differ from %s; %.0f s on %u threads\n",
+                argv[1], static_cast<unsigned long long>(failures.load()),
+                static_cast<unsigned long long>(stride), lanes ? "the scalar kernel" : "MPFR",
+                seconds, threads);
     return failures.load() == 0 ? 0 : 1;
 }

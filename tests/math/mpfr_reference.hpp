@@ -50,15 +50,14 @@ inline const std::array<Kernel, 6>& kernels() {
         {"exp2", math::exp2, mpfr_exp2},
         {"exp10", math::exp10, mpfr_exp10},
         {"tanh", math::tanh, mpfr_tanh},
-        {"pow_minus_three_quarters", math::pow_minus_three_quarters,
-         mpfr_pow_minus_three_quarters},
+        {"pow_minus_three_quarters", math::pow_minus_three_quarters, mpfr_pow_minus_three_quarters},
     }};
     return list;
 }
 
 // Per thread: MPFR's exponent range is thread-local.
 class Reference {
-public:
+  public:
     Reference() {
         mpfr_set_emin(-148);  // with 24 bits, the smallest subnormal 2^-149 ...
         mpfr_set_emax(128);   // ... and the largest finite f32 just below 2^128
@@ -79,15 +78,14 @@ public:
         return mpfr_get_flt(r_, MPFR_RNDN);
     }
 
-private:
+  private:
     mpfr_t x_;
     mpfr_t r_;
 };
 
 // Equal bits, or both NaN.
 inline bool same(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
-           (a != a && b != b);
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
 }
 
 }  // namespace daxen::test

@@ -14,8 +14,7 @@ namespace {
 
 // log2(10) times 64, and ln10 in three parts (the first of 28 bits, so x times it is exact).
 constexpr double k64Log2Of10 = 0x1.a934f0979a371p+7;
-constexpr double kLn10[3] = {0x1.26bb1bc000000p+1, -0x1.2aaba9f48ad49p-29,
-                             -0x1.3a8fa59ebae3bp-83};
+constexpr double kLn10[3] = {0x1.26bb1bc000000p+1, -0x1.2aaba9f48ad49p-29, -0x1.3a8fa59ebae3bp-83};
 
 float finish(double fast, auto exact) {
     const Rounded r = round_to_f32(fast, kFastSlack);
@@ -32,12 +31,13 @@ bool below(float x, int e) {
 float exp(float x) {
     if (x != x) return x + x;
     if (x >= 89.0f) return from_bits(0x7f800000u);  // beyond the largest f32, and +inf
-    if (x <= -104.0f) return 0.0f;                   // below half the smallest, and -inf
+    if (x <= -104.0f) return 0.0f;                  // below half the smallest, and -inf
     if (below(x, -26)) return 1.0f;
     const double xd = x;
     const std::int32_t k = exp_index(xd);
-    return finish(exp_fast(k, exp_reduced_fast(xd, k)),
-                  [&] { return exp_exact(k, exp_reduced_exact(Dd{xd, 0.0}, k)); });
+    return finish(exp_fast(k, exp_reduced_fast(xd, k)), [&] {
+        return exp_exact(k, exp_reduced_exact(Dd{xd, 0.0}, k));
+    });
 }
 
 float exp2(float x) {
@@ -48,9 +48,8 @@ float exp2(float x) {
     const double t = static_cast<double>(x) * 64.0;
     const std::int32_t k = nearest(t);
     const double r = (t - static_cast<double>(k)) * (1.0 / 64.0);  // exact
-    return finish(exp_fast(k, r * kLn2[0]), [&] {
-        return exp_exact(k, add(two_prod(r, kLn2[0]), r * kLn2[1]));
-    });
+    return finish(exp_fast(k, r * kLn2[0]),
+                  [&] { return exp_exact(k, add(two_prod(r, kLn2[0]), r * kLn2[1])); });
 }
 
 float exp10(float x) {

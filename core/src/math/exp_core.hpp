@@ -32,8 +32,7 @@ inline std::int32_t nearest(double t) {
 // k / 64 must lie within [-1020, 1020].
 inline double exp_fast(std::int32_t k, double u) {
     const double p =
-        1.0 +
-        u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
+        1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
     return kExp2Table[k & 63].hi * p * pow2(k >> 6);
 }
 

@@ -15,10 +15,10 @@ using namespace detail;
 float pow_minus_three_quarters(float x) {
     const std::uint32_t bits = to_bits(x);
     const std::uint32_t abs_bits = bits & 0x7fffffffu;
-    if (abs_bits > 0x7f800000u) return x + x;                // NaN
-    if (abs_bits == 0) return from_bits(0x7f800000u);        // +-0: +inf
-    if (abs_bits == 0x7f800000u) return 0.0f;                // +-inf: +0
-    if (bits >> 31 != 0) return from_bits(0x7fc00000u);      // negative: NaN
+    if (abs_bits > 0x7f800000u) return x + x;            // NaN
+    if (abs_bits == 0) return from_bits(0x7f800000u);    // +-0: +inf
+    if (abs_bits == 0x7f800000u) return 0.0f;            // +-inf: +0
+    if (bits >> 31 != 0) return from_bits(0x7fc00000u);  // negative: NaN
     // x lies in [2^-149, 2^128), so the result lies in (2^-96, 2^112] and is a normal f32.
     const double xd = widen(bits);
     const double q = std::sqrt(std::sqrt(xd));  // each root is correctly rounded

@@ -25,7 +25,7 @@ constexpr std::uint64_t kInvTwoPi[6] = {0x0000000028be60dbull, 0x9391054a7f09d5f
                                         0x7d4d377036d8a566ull, 0x4f10e4107f9458eaull,
                                         0xf7aef1586dc91b8eull, 0x909374b801924bbaull};
 constexpr Dd kTwoPi = {0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
-constexpr std::uint32_t kQuarterPiBits = 0x3f490fdbu;     // the f32 nearest pi / 4
+constexpr std::uint32_t kQuarterPiBits = 0x3f490fdbu;  // the f32 nearest pi / 4
 
 // Bits pos .. pos + 63 of kInvTwoPi, pos counted from the lowest bit; pos <= 312.
 std::uint64_t inv_two_pi_bits(int pos) {
@@ -87,8 +87,9 @@ Dd turns_exact(const Reduced& red) {
     if (lz > 0) top = (top << lz) | (w[2] >> (64 - lz));
     scale -= lz;
     const double hi = static_cast<double>(static_cast<std::uint64_t>(top >> 75)) * pow2(scale + 75);
-    const double lo = static_cast<double>(static_cast<std::uint64_t>(top >> 22) & ((1ull << 53) - 1)) *
-                      pow2(scale + 22);
+    const double lo =
+        static_cast<double>(static_cast<std::uint64_t>(top >> 22) & ((1ull << 53) - 1)) *
+        pow2(scale + 22);
     return fast_two_sum(hi, lo);
 }
 
@@ -99,11 +100,10 @@ double sin_poly(double t) {
                (-1.0 / 6.0 +
                 s * (1.0 / 120.0 +
                      s * (-1.0 / 5040.0 +
-                          s * (1.0 / 362880.0 +
-                               s * (-1.0 / 39916800.0 +
-                                    s * (1.0 / 6227020800.0 +
-                                         s * (-1.0 / 1307674368000.0 +
-                                              s * (1.0 / 355687428096000.0))))))));
+                          s * (1.0 / 362880.0 + s * (-1.0 / 39916800.0 +
+                                                     s * (1.0 / 6227020800.0 +
+                                                          s * (-1.0 / 1307674368000.0 +
+                                                               s * (1.0 / 355687428096000.0))))))));
 }
 
 double cos_poly(double t) {
@@ -112,11 +112,10 @@ double cos_poly(double t) {
            s * (-0.5 +
                 s * (1.0 / 24.0 +
                      s * (-1.0 / 720.0 +
-                          s * (1.0 / 40320.0 +
-                               s * (-1.0 / 3628800.0 +
-                                    s * (1.0 / 479001600.0 +
-                                         s * (-1.0 / 87178291200.0 +
-                                              s * (1.0 / 20922789888000.0))))))));
+                          s * (1.0 / 40320.0 + s * (-1.0 / 3628800.0 +
+                                                    s * (1.0 / 479001600.0 +
+                                                         s * (-1.0 / 87178291200.0 +
+                                                              s * (1.0 / 20922789888000.0))))))));
 }
 
 // sin t = t (1 - t^2 / (2 3) (1 - t^2 / (4 5) (...))), to t^29 / 29!.

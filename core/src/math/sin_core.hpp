@@ -9,7 +9,7 @@ namespace daxen::math::detail {
 
 // pi / 32 in three parts, the first two of 30 bits; and 32 / pi.
 inline constexpr double kPiBy32[3] = {0x1.921fb54800000p-4, -0x1.de973dc800000p-35,
-                               -0x1.9d9cceba3f91fp-66};
+                                      -0x1.9d9cceba3f91fp-66};
 inline constexpr double k32ByPi = 0x1.45f306dc9c883p+3;
 // sin and cos of j pi / 32, j = 0..63; the zeros and ones are exact.
 inline constexpr double kSinCos[64][2] = {

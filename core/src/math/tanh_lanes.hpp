@@ -27,8 +27,7 @@ inline Pair exp_fast_pair(Pair x) {
     const Pair kd = __builtin_convertvector(k, Pair);
     const Pair u = (x - kd * kLn2By64[0]) - kd * kLn2By64[1];
     const Pair p =
-        1.0 +
-        u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
+        1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
     const Pair table = {kExp2Table[k[0] & 63].hi, kExp2Table[k[1] & 63].hi};
     const PairInt scale_bits = ((k >> 6) + 1023) << 52;
     Pair scale;
@@ -44,9 +43,8 @@ inline Pair tanh_fast_pair(Pair a) {
         a + a * s *
                 (-1.0 / 3.0 +
                  s * (2.0 / 15.0 +
-                      s * (-17.0 / 315.0 +
-                           s * (62.0 / 2835.0 +
-                                s * (-1382.0 / 155925.0 + s * (21844.0 / 6081075.0))))));
+                      s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0 +
+                                                                     s * (21844.0 / 6081075.0))))));
     const PairInt use_series = a < kTanhSeriesEnd;
     if (use_series[0] && use_series[1]) return series;
     const Pair e = exp_fast_pair(2.0 * a);
@@ -78,10 +76,10 @@ inline Lanes tanh_lanes(Lanes v) {
     std::memcpy(&a, &a_bits, sizeof a);
     PairMask clear_lo;
     PairMask clear_hi;
-    const Pair2f lo = round_pair(
-        tanh_fast_pair(__builtin_convertvector(Pair2f{a[0], a[1]}, Pair)), clear_lo);
-    const Pair2f hi = round_pair(
-        tanh_fast_pair(__builtin_convertvector(Pair2f{a[2], a[3]}, Pair)), clear_hi);
+    const Pair2f lo =
+        round_pair(tanh_fast_pair(__builtin_convertvector(Pair2f{a[0], a[1]}, Pair)), clear_lo);
+    const Pair2f hi =
+        round_pair(tanh_fast_pair(__builtin_convertvector(Pair2f{a[2], a[3]}, Pair)), clear_hi);
     const LaneMask done = LaneMask{clear_lo[0], clear_lo[1], clear_hi[0], clear_hi[1]} & regular;
     const Lanes magnitude = {lo[0], lo[1], hi[0], hi[1]};
     LaneMask out_bits;

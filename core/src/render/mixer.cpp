@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "render/buffers.hpp"
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
+#include "render/buffers.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
 

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "render/buffers.hpp"
-#include "render/effects.hpp"
-#include "render/filter_bank.hpp"
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
 #include "math/tanh_lanes.hpp"
+#include "render/buffers.hpp"
+#include "render/effects.hpp"
+#include "render/filter_bank.hpp"
 #include "render/lanes.hpp"
 
 namespace daxen {
