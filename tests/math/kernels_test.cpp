@@ -19,6 +19,7 @@
 #include "math/exp_core.hpp"
 #include "math/sin_core.hpp"
 #include "math/sin_lanes.hpp"
+#include "math/subnormal.hpp"
 #include "math/tanh_core.hpp"
 #include "math/tanh_lanes.hpp"
 #include "mpfr_reference.hpp"
@@ -235,6 +236,32 @@ TEST(LaneKernels, EqualTheScalarOnes) {
         }
     }
     EXPECT_EQ(failures, 0u);
+}
+
+// The subnormal rule: subnormals become +0; zeros of both signs, normal values, infinities and
+// NaNs pass unchanged; the four-lane form does the same lane by lane.
+TEST(FlushSubnormal, OnlySubnormalsBecomePositiveZero) {
+    struct Case {
+        std::uint32_t in;
+        std::uint32_t out;
+    };
+    const Case cases[] = {
+        {0x00000001u, 0u},          {0x007fffffu, 0u},          {0x80000001u, 0u},
+        {0x807fffffu, 0u},          {0x00400000u, 0u},          {0x00000000u, 0x00000000u},
+        {0x80000000u, 0x80000000u}, {0x00800000u, 0x00800000u}, {0x80800000u, 0x80800000u},
+        {0x3f800000u, 0x3f800000u}, {0x7f800000u, 0x7f800000u}, {0xff800000u, 0xff800000u},
+        {0x7fc00001u, 0x7fc00001u}, {0xffffffffu, 0xffffffffu}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits_of(math::flush_subnormal(from_bits(c.in))), c.out) << std::hex << c.in;
+    }
+    for (std::size_t i = 0; i + 4 <= std::size(cases); ++i) {
+        const Lanes v = {from_bits(cases[i].in), from_bits(cases[i + 1].in),
+                         from_bits(cases[i + 2].in), from_bits(cases[(i + 7) % 14].in)};
+        const Lanes f = math::flush_subnormal(v);
+        for (std::size_t q = 0; q < 4; ++q) {
+            EXPECT_EQ(bits_of(f[q]), bits_of(math::flush_subnormal(v[q]))) << i << " " << q;
+        }
+    }
 }
 
 #if defined(__SSE__)
