@@ -5,7 +5,7 @@ BEAT ?= 1
 RATE ?= 48000
 OUT ?= out/$(SOUND)-$(BEAT).wav
 
-.PHONY: all deps render test test-debug test-release test-asan test-tsan format format-check bench plugin clean
+.PHONY: all deps render test test-debug test-release test-asan test-tsan test-clang test-arm format format-check bench plugin clean
 
 all: plugin
 
@@ -23,7 +23,7 @@ render: build/release/build.ninja
 	@mkdir -p $(dir $(OUT))
 	build/release/tools/daxen-ku render --sound $(SOUND) --beat $(BEAT) --rate $(RATE) --out $(OUT)
 
-test: format-check test-debug test-release test-asan test-tsan
+test: format-check test-debug test-release test-asan test-tsan test-clang test-arm
 
 test-debug: deps
 	cmake --preset default -DDAXEN_WERROR=ON
@@ -43,6 +43,20 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS) -L threads
+
+# The stability table's beats from two more builds of the engine alone: clang at -O3, and g++
+# cross-compiled for 64-bit ARM, run under qemu-user (its parts run side by side).
+test-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DDAXEN_ENGINE_ONLY=ON -DDAXEN_WERROR=ON
+	cmake --build build/clang -j $(JOBS)
+	ctest --test-dir build/clang -j $(JOBS) --output-on-failure
+
+test-arm: deps
+	cmake -S . -B build/aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DDAXEN_ENGINE_ONLY=ON -DDAXEN_WERROR=ON
+	cmake --build build/aarch64 -j $(JOBS)
+	ctest --test-dir build/aarch64 -j $(JOBS) --output-on-failure
 
 bench: build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)

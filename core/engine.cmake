@@ -4,7 +4,8 @@ file(GLOB DAXEN_ENGINE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/make/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pool/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/score/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/simd/*.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/simd/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/math/*.cpp)
 # One file of vector kernels is built for AVX2 and chosen at run time; the rest of the engine
 # stays at the processor family's baseline.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

@@ -11,6 +11,7 @@ packages=(
   libcli11-dev python3-mido
   qtractor ardour
   lv2-dev liblilv-dev lilv-utils sordi
+  libmpfr-dev clang g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "checks.hpp"
 #include "pitch.hpp"
 #include "shared_bank.hpp"
 
@@ -90,17 +93,75 @@ TEST(CommittedBank, HasEveryRecordingInBankOrderWithItsLength) {
     EXPECT_EQ(next, bank.samples.size());
 }
 
-TEST(CommittedBank, EveryRecordingSoundsFromItsFirstFramesWithoutClipping) {
+std::string describe(const SampleEntry& entry) {
+    return entry.name + " at " + std::to_string(entry.start);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "\n  " + line;
+    return out;
+}
+
+TEST(CommittedBank, EveryRecordingIsLoudAndFinished) {
     const Bank& bank = shared_bank();
     for (const SampleEntry& entry : bank.entries) {
         const auto audio = slice(bank, entry);
         float peak = 0.0f;
         for (const float s : audio) peak = std::max(peak, std::abs(s));
-        float opening = 0.0f;  // the first 20 ms
-        for (const float s : audio.first(640)) opening = std::max(opening, std::abs(s));
-        EXPECT_GT(peak, 0.1f) << entry.name << " at " << entry.start;
-        EXPECT_LT(peak, 32767.0f / 32768.0f) << entry.name << " at " << entry.start;
-        EXPECT_GT(opening, peak * 0.01f) << entry.name << " at " << entry.start;
+        EXPECT_GT(peak, 0.1f) << describe(entry);
+        EXPECT_LT(peak, 32767.0f / 32768.0f) << describe(entry);
+        const std::vector<std::string> faults = recording_faults(audio, bank.rate);
+        EXPECT_TRUE(faults.empty()) << describe(entry) << joined(faults);
+    }
+}
+
+// The checks catch each fault the bank must not have, made on clean recordings of the bank.
+TEST(CommittedBank, FinishChecksCatchEachKindOfFault) {
+    const Bank& bank = shared_bank();
+    struct Fault {
+        const char* what;  // the start of the fault line expected (clipping adds DC, too)
+        std::vector<float> (*doctor)(std::span<const float>);
+    };
+    const std::vector<Fault> faults = {
+        {"clipped",
+         [](std::span<const float> clean) {
+             float peak = 0.0f;
+             for (const float s : clean) peak = std::max(peak, std::abs(s));
+             std::vector<float> out;
+             for (const float s : clean) out.push_back(std::clamp(2.0f * s, -peak, peak));
+             return out;
+         }},
+        {"starts mid-waveform",
+         [](std::span<const float> clean) {
+             std::size_t start = 0;
+             while (std::abs(clean[start]) < 0.1f) ++start;
+             return std::vector<float>(clean.begin() + static_cast<std::ptrdiff_t>(start),
+                                       clean.end());
+         }},
+        {"DC at",
+         [](std::span<const float> clean) {
+             std::vector<float> out;
+             for (const float s : clean) out.push_back(s + 0.0002f);  // -74 dBFS
+             return out;
+         }},
+        {"cut off",
+         [](std::span<const float> clean) {
+             return std::vector<float>(clean.begin(), clean.begin() + clean.size() / 2);
+         }},
+    };
+    // A drum and the tone whose source carried the most DC.
+    for (const auto& [name, variant] : {std::pair{"kick", 0}, std::pair{"tpt", 1}}) {
+        const SampleEntry& entry = *variant_entry(bank, name, variant);
+        const auto clean = slice(bank, entry);
+        ASSERT_TRUE(recording_faults(clean, bank.rate).empty()) << name;
+        for (const Fault& fault : faults) {
+            const std::vector<std::string> found = recording_faults(fault.doctor(clean), bank.rate);
+            const bool named = std::any_of(found.begin(), found.end(), [&](const std::string& f) {
+                return f.rfind(fault.what, 0) == 0;
+            });
+            EXPECT_TRUE(named) << name << ", " << fault.what << ":" << joined(found);
+        }
     }
 }
 
@@ -115,9 +176,12 @@ TEST(CommittedBank, PitchOfEachPitchedRecordingIsItsMeasuredPitch) {
             EXPECT_EQ(entry.pitch, 64.0f);
             continue;
         }
-        const auto pitch = measure_pitch(slice(bank, entry), bank.rate, entry.pitch);
-        ASSERT_TRUE(pitch.has_value()) << entry.name << " at " << entry.start;
-        EXPECT_NEAR(*pitch, entry.pitch, 0.1) << entry.name << " at " << entry.start;
+        const auto audio = slice(bank, entry);
+        const auto pitch = entry.name == "timp"
+                               ? measure_strike_pitch(audio, bank.rate, entry.pitch)
+                               : measure_pitch(audio, bank.rate, entry.pitch);
+        ASSERT_TRUE(pitch.has_value()) << describe(entry);
+        EXPECT_NEAR(*pitch, entry.pitch, 0.05) << describe(entry);  // 5 cents
     }
 }
 

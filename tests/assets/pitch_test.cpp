@@ -76,6 +76,26 @@ TEST(MeasurePitch, IsWithinOneCentOnSyntheticTones) {
     }
 }
 
+TEST(MeasureStrikePitch, FindsTheTimpaniPrincipalWhereTheHarmonicSumDoesNot) {
+    // A kettle drum's membrane modes relative to its principal tone, the (0,1) thud included;
+    // the overtones lie near, not on, 1.5, 2, 2.5 and 3 times it.
+    const std::vector<Partial> membrane = {{0.62, 0.8},  {1.0, 1.0},  {1.504, 0.7}, {1.742, 0.25},
+                                           {1.981, 0.5}, {2.44, 0.3}, {2.944, 0.2}};
+    for (const double note : {34.5, 37.3, 41.6}) {
+        const std::vector<float> samples = tone(note, membrane, 1.2, 2.5);
+        for (const double offset : {-0.4, 0.0, 0.4}) {
+            const auto pitch = measure_strike_pitch(samples, kRate, note + offset);
+            ASSERT_TRUE(pitch.has_value()) << note;
+            EXPECT_NEAR(*pitch, note, 0.01) << note << ", searched from " << note + offset;
+        }
+        // Why the drum gets its own method: the mistuned overtones pull a harmonic sum flat.
+        const auto harmonic = measure_pitch(samples, kRate, note);
+        ASSERT_TRUE(harmonic.has_value());
+        EXPECT_GT(std::abs(*harmonic - note), 0.05) << note;
+    }
+    EXPECT_FALSE(measure_strike_pitch(std::vector<float>(32000, 0.0f), kRate, 40.0).has_value());
+}
+
 TEST(MeasurePitch, StaysWithinASemitoneOfTheIntendedNote) {
     // A fifth above what is asked for: the answer may be poor but never leaves the range.
     const std::vector<float> samples = tone(67.0, harmonics(1, 10, 1.0), 1.0);

@@ -7,7 +7,9 @@
 // commit it and say why in the commit message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -68,13 +70,23 @@ unsigned threads_for(const Row& row) {
     return 1;
 }
 
-std::array<std::string, 4> stem_digests(const Row& row) {
+struct StemCheck {
+    std::array<std::string, 4> digests;
+    std::array<std::size_t, 4> subnormals;  // subnormal samples per stem: none are allowed
+};
+
+StemCheck check_stems(const Row& row) {
     const std::optional<float> tempo = row.tempo > 0.0f ? std::optional(row.tempo) : std::nullopt;
     const MakeOutput out =
         make(shared_bank(), row.sound, row.beat, tempo, row.rate, MakeSettings{threads_for(row)});
-    std::array<std::string, 4> digests;
-    for (std::size_t s = 0; s < kStemCount; ++s) digests[s] = test::sha256_hex(out.stems[s]);
-    return digests;
+    StemCheck check{};
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        check.digests[s] = test::sha256_hex(out.stems[s]);
+        check.subnormals[s] = static_cast<std::size_t>(
+            std::count_if(out.stems[s].begin(), out.stems[s].end(),
+                          [](float x) { return std::fpclassify(x) == FP_SUBNORMAL; }));
+    }
+    return check;
 }
 
 TEST(Sha256, KnownAnswers) {
@@ -92,7 +104,10 @@ class BeatStability : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BeatStability, StemDigestsMatchTheTable) {
     const Row& row = GetParam();
-    const auto digests = stem_digests(row);
+    const StemCheck check = check_stems(row);
+    const auto& digests = check.digests;
+    for (std::size_t s = 0; s < kStemCount; ++s)
+        EXPECT_EQ(check.subnormals[s], 0u) << "subnormal samples in stem " << s;
     if (std::getenv("DAXEN_PRINT_DIGESTS") != nullptr) {
         std::printf("{%llu, %d, %s, %s,\n {\"%s\",\n  \"%s\",\n  \"%s\",\n  \"%s\"}},\n",
                     static_cast<unsigned long long>(row.sound), row.beat,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "math/kernels.hpp"
+#include "math/subnormal.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
 #include "render/reverb_layout.hpp"
@@ -32,7 +34,7 @@ std::vector<float> plain_reverb(const std::vector<float>& send, float rate, floa
         std::vector<float> fb;
         for (const std::uint64_t d : layout.combs) {
             lines.emplace_back(d, 0.0f);
-            fb.push_back(std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / rate) / t60));
+            fb.push_back(math::exp10(((-3.0f * static_cast<float>(d)) / rate) / t60));
         }
         std::vector<std::size_t> index(8, 0);
         std::vector<float> s(8, 0.0f);
@@ -45,20 +47,20 @@ std::vector<float> plain_reverb(const std::vector<float>& send, float rate, floa
             float acc = 0.0f;
             for (std::size_t k = 0; k < 8; ++k) {
                 const float y = lines[k][index[k]];
-                s[k] = s[k] + (y - s[k]) * damping;
-                lines[k][index[k]] = s[k] * fb[k] + x;
+                s[k] = math::flush_subnormal(s[k] + (y - s[k]) * damping);
+                lines[k][index[k]] = math::flush_subnormal(s[k] * fb[k] + x);
                 index[k] = (index[k] + 1) % lines[k].size();
                 acc = acc + y;
             }
             acc = acc * 0.18f;
             float b = a1[j1];
             float v = acc + 0.6f * b;
-            a1[j1] = v;
+            a1[j1] = math::flush_subnormal(v);
             j1 = (j1 + 1) % a1.size();
             const float o = b - 0.6f * v;
             b = a2[j2];
             v = o + 0.6f * b;
-            a2[j2] = v;
+            a2[j2] = math::flush_subnormal(v);
             j2 = (j2 + 1) % a2.size();
             out[2 * i + c] = b - 0.6f * v;
         }
@@ -124,6 +126,30 @@ TEST(Reverb, MatchesThePlainFrameByFrameReverb) {
         for (std::size_t i = send.size() / 2; i < send.size(); ++i) send[i] = 0.0f;  // a tail
         EXPECT_EQ(reverb(send, c.rate, c.style), plain_reverb(send, c.rate, c.t60, c.damping));
     }
+}
+
+bool has_subnormal(const std::vector<float>& v) {
+    return std::any_of(v.begin(), v.end(),
+                       [](float x) { return std::fpclassify(x) == FP_SUBNORMAL; });
+}
+
+// A decaying tail would settle on subnormal values that never reach zero; the state is
+// flushed instead, so the tail ends in exact zeros.
+TEST(Reverb, TailEndsInZeros) {
+    std::vector<float> send(2 * 200000, 0.0f);
+    send[0] = 1.0f;
+    send[1] = 1.0f;
+    const std::vector<float> out = reverb(send, 8000.0f, "industrial");
+    EXPECT_TRUE(std::all_of(out.end() - 2000, out.end(), [](float x) { return x == 0.0f; }));
+}
+
+TEST(FilterStem, TailEndsInZerosWithoutSubnormals) {
+    std::vector<float> buffer(2 * 200000, 0.0f);
+    buffer[0] = 1.0f;
+    buffer[1] = -1.0f;
+    filter_stem(buffer, 8000.0f, 130.0f, 2000.0f);
+    EXPECT_FALSE(has_subnormal(buffer));
+    EXPECT_TRUE(std::all_of(buffer.end() - 2000, buffer.end(), [](float x) { return x == 0.0f; }));
 }
 
 TEST(Reverb, TailDecaysFasterForShorterStyles) {

@@ -59,6 +59,11 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         EXPECT_TRUE(same_bits(a, b)) << "scale";
 
         a = x, b = x;
+        scalar.flush_subnormals(a.data(), a.size());
+        vec.flush_subnormals(b.data(), b.size());
+        EXPECT_TRUE(same_bits(a, b)) << "flush_subnormals";
+
+        a = x, b = x;
         scalar.duck(a.data(), envelope.data(), frames);
         vec.duck(b.data(), envelope.data(), frames);
         EXPECT_TRUE(same_bits(a, b)) << "duck";

@@ -110,22 +110,26 @@ def onset_score(x, width):
 
 def check_kicks(name, midi, tempo, drums_wav):
     rate, x = read_wav_mono(drums_wav)
-    score = onset_score(x, rate // 3000)
+    score = onset_score(x, rate // 1000)
     window = rate // 1000  # one millisecond either side
+    search = 5 * window  # where a kick's onset is looked for around its note-on
     drums = next(t for t in midi.tracks if t.name == "Drums")
     kicks = [start for start, _, key, _ in notes_of(drums, tempo) if key in KICK_KEYS]
     check(len(kicks) >= 24, f"{name}: only {len(kicks)} kicks")
 
-    def best(at):
-        f = round(at * rate)
-        return max(score(n) for n in range(f - window, f + window + 1))
+    def onset(f):
+        """The frame near f where the drum stem's energy rises most steeply."""
+        return max(range(f - search, f + search + 1), key=score)
 
-    threshold = 10.0
-    late = [round(at, 4) for at in kicks if best(at) < threshold]
+    def off(at, shift=0.0):
+        f = round((at + shift) * rate)
+        return abs(onset(f) - f) > window
+
+    late = [round(at, 4) for at in kicks if off(at)]
     check(not late, f"{name}: no kick onset within 1 ms of the note-ons at {late} s")
     # The check tells times apart: 3 ms away from the note-ons most kicks are not found.
     for shift in (-0.003, 0.003):
-        found = sum(best(at + shift) >= threshold for at in kicks)
+        found = sum(not off(at, shift) for at in kicks)
         check(found < len(kicks) / 4, f"{name}: {found} of {len(kicks)} kicks found {shift} s off")
 
 

@@ -5,9 +5,12 @@
 # notes of a sound font rendered with the fluidsynth command line, and one-shots of a CC0
 # drum collection. Each goes through the same chain: keep one channel (the stereo presets
 # are decorrelated pairs that comb-filter when summed), resample to 32000 Hz with sox's
-# high-quality resampler, trim the leading silence, cut to the exact length, fade out,
-# level, dither once to 16 bits. The outputs are checked, their pitch measured, and the
-# packer turns them into assets/packed.bin and assets/manifest.txt. The script also writes
+# high-quality resampler, then daxen-ku-finish: remove DC, start at the sound's first sample
+# above -60 dBFS (with a fade-in of 1 ms for drums, 3 ms for the other instruments where
+# the sound passes -40 dBFS within 0.5 ms), cut to the exact length, fade out into 10 ms of
+# silence, level; then dither once to 16 bits. Every output is checked (daxen-ku-check: clean
+# start and end, no clipped flat tops, no DC), its pitch measured, and the packer turns them
+# into assets/packed.bin and assets/manifest.txt. The script also writes
 # assets/CREDITS.md and assets/LICENSES/, and records the package versions and a SHA-256 of
 # every output under assets/recordings/.
 #
@@ -29,9 +32,9 @@ jobs=$(nproc)
 assets=$repo/assets
 while (($#)); do
     case $1 in
-    --scratch) scratch=$2; shift 2 ;;
+    --scratch) scratch=$(realpath -m "$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    --out) assets=$2; shift 2 ;;
+    --out) assets=$(realpath -m "$2"); shift 2 ;;
     *) echo "usage: $0 [--scratch DIR] [--jobs N] [--out DIR]" >&2; exit 2 ;;
     esac
 done
@@ -49,11 +52,13 @@ entries=$here/bank-entries.txt
 recordings=$assets/recordings
 render_rate=44100
 bank_rate=32000
-lead_frames=640          # 20 ms: the sound must have started within this
-lead_floor_db=40         # "started" means within this many dB of the recording's peak
-trim_threshold=-50d      # leading silence ends at the first sample above this (after normalising)
 peak_target_db=-1        # the loudest recording of each instrument peaks here
 pitch_tolerance=0.5      # semitones between the intended note and the measured pitch
+drum_fade_in=0.001       # seconds of fade-in where a drum starts nearly as a step
+tone_fade_in=0.003       # the same for every other instrument
+highpass_hz=10           # zero-phase DC high-pass of the sound-font notes, far below E1
+# Drums keep their attack within a millisecond; the timpani is one, whatever its source.
+drum_names=" kick snare boom timp hat ohat crash tamb shk anvil brake "
 
 die() {
     echo "build-bank: $*" >&2
@@ -72,14 +77,18 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DDAXEN_BUILD_TESTS=OFF -DDAXEN_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target daxen-ku-pitch daxen-ku-pack >/dev/null ||
-    die "could not build daxen-ku-pitch and daxen-ku-pack in $build"
+cmake --build "$build" --target daxen-ku-pitch daxen-ku-pack daxen-ku-finish daxen-ku-check \
+    >/dev/null || die "could not build the bank tools in $build"
 pitch_tool=$build/tools/daxen-ku-pitch
 pack_tool=$build/tools/daxen-ku-pack
-[[ -x $pitch_tool && -x $pack_tool ]] || die "tools not found under $build/tools"
+finish_tool=$build/tools/daxen-ku-finish
+check_tool=$build/tools/daxen-ku-check
+for tool in "$pitch_tool" "$pack_tool" "$finish_tool" "$check_tool"; do
+    [[ -x $tool ]] || die "$tool was not built"
+done
 
 rm -rf "$work"
-mkdir -p "$work"/{midi,raw,shaped,final,log}
+mkdir -p "$work"/{midi,raw,mono,finished,final,log}
 
 # --- The entry table ----------------------------------------------------------------------
 
@@ -158,22 +167,37 @@ stat_db() { # stat_db FILE FIELD [sox trim args]: a level from sox's stats, in d
     sox "$file" -n "$@" stats 2>&1 | awk -v f="$field" '$0 ~ "^" f {print $4}'
 }
 
-# raw/I.wav -> shaped/I.wav: first channel, 32000 Hz, normalised, trimmed, cut, faded (float).
-# shaped/I.level keeps the peak level before normalising, for levelling against the source.
-shape() {
+# raw/I.wav -> mono/I.wav: first channel at 32000 Hz (float); mono/I.level its peak (dBFS).
+to_mono() {
     local i=$1
-    local n=${frames[i]} mono=$work/shaped/$i.mono.wav
+    local mono=$work/mono/$i.wav
     sox -R "$work/raw/$i.wav" -e floating-point -b 32 "$mono" remix 1 rate -v "$bank_rate"
-    stat_db "$mono" 'Pk lev dB' >"$work/shaped/$i.level"
-    sox -R "$mono" "$work/shaped/$i.wav" gain -n silence 1 0 "$trim_threshold" \
-        pad 0 "${n}s" trim 0 "${n}s" fade t 0 "${n}s" "${fades[i]}"
+    stat_db "$mono" 'Pk lev dB' >"$work/mono/$i.level"
+}
+
+# Finishes mono/I.wav with a gain of $2 dB into finished/I.wav; prints the finished peak (dBFS).
+finish() {
+    local i=$1 gain=$2 kind fade_in=$tone_fade_in highpass=$highpass_hz
+    read -r kind _ <<<"${sources[i]}"
+    [[ $drum_names == *" ${names[i]} "* ]] && fade_in=$drum_fade_in
+    # One-shots are short: their mean is removed without a filter that rings ahead of them.
+    [[ $kind == file || $kind == drum ]] && highpass=0
+    "$finish_tool" "$work/mono/$i.wav" "$work/finished/$i.wav" --frames "${frames[i]}" \
+        --gain-db "$gain" --fade-in "$fade_in" --fade-out "${fades[i]}" --highpass "$highpass"
+}
+
+# Renders and finishes entry I at the gain that takes its own source peak to the target;
+# finished/I.kept is the level of what the recording keeps, in dB of the source.
+prepare_one() {
+    local i=$1 gain peak
+    render_raw "$i" && to_mono "$i" || return 1
+    gain=$(awk -v s="$(<"$work/mono/$i.level")" -v t="$peak_target_db" 'BEGIN {printf "%.4f", t - s}')
+    peak=$(finish "$i" "$gain") || return 1
+    awk -v p="$peak" -v g="$gain" 'BEGIN {printf "%.4f\n", p - g}' >"$work/finished/$i.kept"
 }
 
 prepare() {
-    local i=$1
-    {
-        render_raw "$i" && shape "$i"
-    } >"$work/log/$i.txt" 2>&1 && touch "$work/shaped/$i.ok"
+    prepare_one "$1" >"$work/log/$1.txt" 2>&1 && touch "$work/finished/$1.ok"
 }
 
 echo "build-bank: rendering $count recordings ($jobs at a time)"
@@ -183,7 +207,7 @@ for ((i = 0; i < count; ++i)); do
 done
 wait
 for ((i = 0; i < count; ++i)); do
-    [[ -f $work/shaped/$i.ok ]] ||
+    [[ -f $work/finished/$i.ok ]] ||
         die "entry $((i + 1)) (${names[i]}, ${sources[i]}) failed:$(printf '\n'; cat "$work/log/$i.txt")"
 done
 
@@ -199,44 +223,41 @@ level_group() { # instrument name and preset of entry I
     echo "${names[$1]}/$preset"
 }
 declare -A loudest=()
-source_peak=() kept_peak=() groups=()
+kept=() groups=()
 for ((i = 0; i < count; ++i)); do
-    source_peak[i]=$(<"$work/shaped/$i.level")
-    kept_peak[i]=$(stat_db "$work/shaped/$i.wav" 'Pk lev dB')
-    level=$(awk -v s="${source_peak[i]}" -v k="${kept_peak[i]}" 'BEGIN {print s + k}')
+    kept[i]=$(<"$work/finished/$i.kept")
     groups[i]=$(level_group "$i")
     if [[ -z ${loudest[${groups[i]}]:-} ]] ||
-        awk -v a="$level" -v b="${loudest[${groups[i]}]}" 'BEGIN {exit !(a > b)}'; then
-        loudest[${groups[i]}]=$level
+        awk -v a="${kept[i]}" -v b="${loudest[${groups[i]}]}" 'BEGIN {exit !(a > b)}'; then
+        loudest[${groups[i]}]=${kept[i]}
     fi
 done
 
-level_gain() { # the gain (dB) that takes shaped/I.wav to its final level
+level_gain() { # the gain (dB) that takes entry I's source to its final level
     local i=$1 kind
     read -r kind _ <<<"${sources[i]}"
     if [[ $kind == file ]]; then
-        awk -v k="${kept_peak[i]}" -v t="$peak_target_db" 'BEGIN {printf "%.4f", t - k}'
+        awk -v k="${kept[i]}" -v t="$peak_target_db" 'BEGIN {printf "%.4f", t - k}'
     else
-        awk -v s="${source_peak[i]}" -v l="${loudest[${groups[i]}]}" -v t="$peak_target_db" \
-            'BEGIN {printf "%.4f", t - l + s}'
+        awk -v l="${loudest[${groups[i]}]}" -v t="$peak_target_db" 'BEGIN {printf "%.4f", t - l}'
     fi
 }
 
+# The finish again at the final gain: where the sound floor and the fade-in threshold lie
+# depends on it.
 measured=()
 for ((i = 0; i < count; ++i)); do
     name=${names[i]} n=${frames[i]} final=$work/final/$i.wav
     where="entry $((i + 1)) (${files[i]})"
-    gain=$(level_gain "$i")
-    sox -R "$work/shaped/$i.wav" -b 16 -e signed-integer "$final" gain "$gain" dither
+    finish "$i" "$(level_gain "$i")" >/dev/null || die "$where: daxen-ku-finish failed"
+    sox -V1 -R "$work/finished/$i.wav" -b 16 -e signed-integer "$final" dither
 
     [[ $(soxi -c "$final") == 1 ]] || die "$where: not mono"
     [[ $(soxi -r "$final") == "$bank_rate" ]] || die "$where: not $bank_rate Hz"
     [[ $(soxi -s "$final") == "$n" ]] || die "$where: $(soxi -s "$final") frames, expected $n"
     peak=$(stat_db "$final" 'Pk lev dB')
     awk -v p="$peak" 'BEGIN {exit !(p < -0.1)}' || die "$where: clipped (peak $peak dBFS)"
-    lead=$(stat_db "$final" 'Pk lev dB' trim 0 "${lead_frames}s")
-    awk -v l="$lead" -v p="$peak" -v d="$lead_floor_db" 'BEGIN {exit !(l != "-inf" && l >= p - d)}' ||
-        die "$where: silent for more than $lead_frames frames at the start"
+    faults=$("$check_tool" "$final") || die "$where:$(printf '\n%s' "$faults")"
 
     pitch=${pitches[i]}
     if [[ $pitch == =* ]]; then
@@ -244,7 +265,10 @@ for ((i = 0; i < count; ++i)); do
     elif [[ $pitch == 0 ]]; then
         measured[i]=0
     else
-        measured[i]=$("$pitch_tool" "$final" "$pitch") || die "$where: no pitch found near $pitch"
+        method=()
+        [[ $name == timp ]] && method=(--strike)
+        measured[i]=$("$pitch_tool" "${method[@]}" "$final" "$pitch") ||
+            die "$where: no pitch found near $pitch"
         awk -v m="${measured[i]}" -v p="$pitch" -v t="$pitch_tolerance" \
             'BEGIN {d = m - p; exit !(d <= t && d >= -t)}' ||
             die "$where: measured pitch ${measured[i]} is too far from the intended $pitch"

@@ -113,8 +113,8 @@ and a cowbell.
 
 ## Recordings
 
-Each is one channel of the source, resampled to 32000 Hz, trimmed, cut, faded, levelled and
-dithered to 16 bits.
+Each is one channel of the source, resampled to 32000 Hz, freed of DC, started at its first
+sound, cut, faded, levelled and dithered to 16 bits.
 
 | Recording | Source | Package | Licence |
 |---|---|---|---|

@@ -9,8 +9,14 @@
 #include "pitch.hpp"
 
 int main(int argc, char** argv) {
+    // --strike: the principal partial of a tuned drum instead of the harmonic pitch.
+    const bool strike = argc == 4 && std::string(argv[1]) == "--strike";
+    if (strike) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: daxen-ku-pitch FILE NOTE\n");
+        std::fprintf(stderr, "usage: daxen-ku-pitch [--strike] FILE NOTE\n");
         return 2;
     }
     char* end = nullptr;
@@ -35,7 +41,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < first_channel.size(); ++i)
         first_channel[i] = interleaved[i * static_cast<std::size_t>(info.channels)];
 
-    const auto pitch = daxen::measure_pitch(first_channel, info.samplerate, note);
+    const auto pitch = strike ? daxen::measure_strike_pitch(first_channel, info.samplerate, note)
+                              : daxen::measure_pitch(first_channel, info.samplerate, note);
     if (!pitch) {
         std::fprintf(stderr, "daxen-ku-pitch: no pitch found in %s near %s\n", argv[1], argv[2]);
         return 1;

@@ -1,4 +1,4 @@
-// Harmonic-sum pitch search around an intended note, refined from the partials' peaks.
+// Pitch search around an intended note: harmonic sum for tones, principal partial for drums.
 #include "pitch.hpp"
 
 #include <algorithm>
@@ -126,6 +126,25 @@ std::optional<Partial> find_partial(const Spectrum& spectrum, double hz) {
 }
 
 }  // namespace
+
+std::optional<double> measure_strike_pitch(std::span<const float> samples, double rate,
+                                           double note) {
+    if (!(rate > 0.0) || samples.size() < 2 * kMinWindow) return std::nullopt;
+    const Spectrum spectrum = analysis_spectrum(samples, rate);
+    const double low = note_to_hz(note - kSearchCents / 100.0) / spectrum.bin_hz;
+    const double high = note_to_hz(note + kSearchCents / 100.0) / spectrum.bin_hz;
+    const auto first = static_cast<std::size_t>(std::max(1.0, std::ceil(low)));
+    const auto last = std::min(static_cast<std::size_t>(high), spectrum.magnitude.size() - 2);
+    if (first >= last) return std::nullopt;
+    std::size_t top = first;
+    for (std::size_t i = first; i <= last; ++i)
+        if (spectrum.magnitude[i] > spectrum.magnitude[top]) top = i;
+    // The strongest bin in range must be a real peak, not the slope of one outside it.
+    if (top == first || top == last) return std::nullopt;
+    const auto partial = find_partial(spectrum, static_cast<double>(top) * spectrum.bin_hz);
+    if (!partial) return std::nullopt;
+    return hz_to_note(partial->hz);
+}
 
 std::optional<double> measure_pitch(std::span<const float> samples, double rate, double note) {
     if (!(rate > 0.0) || samples.size() < 2 * kMinWindow) return std::nullopt;

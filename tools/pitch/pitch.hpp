@@ -1,4 +1,4 @@
-// Pitch of a recorded note, searched only within one semitone of the note it is meant to be.
+// Pitch of a recorded note or drum, searched only within one semitone of its intended note.
 #pragma once
 
 #include <optional>
@@ -13,5 +13,14 @@ namespace daxen {
 // skipped as attack and at most one second after them is analysed.
 // Empty when the window is too short or holds no partials.
 std::optional<double> measure_pitch(std::span<const float> samples, double rate, double note);
+
+// The pitch of a tuned drum (a timpani): the frequency of its principal partial, the
+// strongest spectral peak within one semitone of `note` after the 50 ms strike. A drum
+// membrane's partials are not whole multiples of one frequency (near 1, 1.5, 1.98, 2.44
+// and 2.94 times the principal), so a harmonic sum over them lands off the principal by the
+// overtones' mistuning; the ear tunes a timpani to its principal. Same window and limits as
+// `measure_pitch`; empty when no peak lies inside the range.
+std::optional<double> measure_strike_pitch(std::span<const float> samples, double rate,
+                                           double note);
 
 }  // namespace daxen

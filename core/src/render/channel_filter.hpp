@@ -2,6 +2,7 @@
 // one-channel filter that keeps its state between calls.
 #pragma once
 
+#include "math/subnormal.hpp"
 #include "render/one_pole.hpp"
 
 namespace daxen {
@@ -17,13 +18,13 @@ struct CutState {
 template <bool kLowCut, bool kHighCut>
 inline float cut(float x, CutState& st, float g_low, float g_high) {
     if constexpr (kLowCut) {
-        st.s1 = st.s1 + (x - st.s1) * g_low;
+        st.s1 = math::flush_subnormal(st.s1 + (x - st.s1) * g_low);
         const float h = x - st.s1;
-        st.s2 = st.s2 + (h - st.s2) * g_low;
+        st.s2 = math::flush_subnormal(st.s2 + (h - st.s2) * g_low);
         x = h - st.s2;
     }
     if constexpr (kHighCut) {
-        st.s3 = st.s3 + (x - st.s3) * g_high;
+        st.s3 = math::flush_subnormal(st.s3 + (x - st.s3) * g_high);
         x = st.s3;
     }
     return x;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/subnormal.hpp"
 #include "render/effects.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
@@ -28,11 +29,11 @@ struct PairFilter {
         float* pa = a + 2 * frame;
         float* pb = b + 2 * frame;
         const Lanes x = {pa[0], pa[1], pb[0], pb[1]};
-        s1 = s1 + (x - s1) * g_low;
+        s1 = math::flush_subnormal(s1 + (x - s1) * g_low);
         const Lanes h = x - s1;
-        s2 = s2 + (h - s2) * g_low;
+        s2 = math::flush_subnormal(s2 + (h - s2) * g_low);
         const Lanes y = select(low, h - s2, x);
-        s3 = s3 + (y - s3) * g_high;
+        s3 = math::flush_subnormal(s3 + (y - s3) * g_high);
         const Lanes out = select(high, s3, y);
         pa[0] = out[0];
         pa[1] = out[1];

@@ -174,6 +174,8 @@ void level_duck_widen_fade(Mixer& m, const ChainSettings& c, float width,
                 stem[2 * f + 1] = stem[2 * f + 1] * g;
             }
         }
+        // The finished values: every subnormal one becomes +0.
+        for (auto& stem : m.stems) kernels.flush_subnormals(stem.data() + 2 * a, 2 * (b - a));
     });
 }
 

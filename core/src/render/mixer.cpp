@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "math/kernels.hpp"
+#include "math/subnormal.hpp"
 #include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/lanes.hpp"
@@ -114,8 +116,8 @@ std::size_t interpolate(const float* s, std::uint64_t length, double& p, double 
 
 // The voice's two one-pole low-passes in series; returns the second's output.
 inline float low_pass_pair(float& l1, float& l2, float x, float c) {
-    l1 = l1 + (x - l1) * c;
-    l2 = l2 + (l1 - l2) * c;
+    l1 = math::flush_subnormal(l1 + (x - l1) * c);
+    l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
     return l2;
 }
 
@@ -202,7 +204,7 @@ namespace {
 
 // Source frames per output frame.
 float playback_step(float semitones, float bank_rate, float sample_rate) {
-    return std::exp2(semitones / 12.0f) * bank_rate / sample_rate;
+    return math::exp2(semitones / 12.0f) * bank_rate / sample_rate;
 }
 
 std::uint64_t voice_frames(std::uint64_t length, float step, float max_seconds, float sample_rate) {

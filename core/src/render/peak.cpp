@@ -26,7 +26,11 @@ void normalize_peak(Stems& stems) {
     const float m = k.sum_peak(stems[0].data(), stems[1].data(), stems[2].data(), stems[3].data(),
                                n, kPeakFloor);
     const float scale = kTargetPeak / m;
-    for (auto& stem : stems) k.scale(stem.data(), stem.size(), scale);
+    // Scaled, then every subnormal value left becomes +0.
+    for (auto& stem : stems) {
+        k.scale(stem.data(), stem.size(), scale);
+        k.flush_subnormals(stem.data(), stem.size());
+    }
 }
 
 }  // namespace daxen

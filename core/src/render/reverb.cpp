@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "math/kernels.hpp"
+#include "math/subnormal.hpp"
 #include "numeric.hpp"
 #include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
@@ -96,10 +98,10 @@ struct CombBank {
             Lanes w_hi[4] = {y4, y5, y6, y7};
             for (std::size_t q = 0; q < 4; ++q) {
                 const Lanes in = broadcast(x != nullptr ? x[2 * (j + q)] : 0.0f);
-                s_lo = s_lo + (w_lo[q] - s_lo) * d;
-                s_hi = s_hi + (w_hi[q] - s_hi) * d;
-                w_lo[q] = s_lo * fb_lo + in;
-                w_hi[q] = s_hi * fb_hi + in;
+                s_lo = math::flush_subnormal(s_lo + (w_lo[q] - s_lo) * d);
+                s_hi = math::flush_subnormal(s_hi + (w_hi[q] - s_hi) * d);
+                w_lo[q] = math::flush_subnormal(s_lo * fb_lo + in);
+                w_hi[q] = math::flush_subnormal(s_hi * fb_hi + in);
             }
             transpose(w_lo[0], w_lo[1], w_lo[2], w_lo[3]);  // back to comb k: frames j..j+3
             transpose(w_hi[0], w_hi[1], w_hi[2], w_hi[3]);
@@ -126,8 +128,8 @@ struct CombBank {
 #pragma GCC unroll 8
             for (std::size_t k = 0; k < kReverbCombCount; ++k) {
                 const float y = at[k][j];
-                s[k] = s[k] + (y - s[k]) * d;
-                at[k][j] = s[k] * fb[k] + in;
+                s[k] = math::flush_subnormal(s[k] + (y - s[k]) * d);
+                at[k][j] = math::flush_subnormal(s[k] * fb[k] + in);
                 acc = acc + y;
             }
             out[2 * j] = acc * kCombMix;
@@ -156,12 +158,12 @@ void allpasses(std::vector<float>& first, std::vector<float>& second, float* v, 
     for (std::size_t i = 0; i < frames; ++i) {
         const float b1 = a1[j1];
         const float w1 = v[2 * i] + kAllpassGain * b1;
-        a1[j1] = w1;
+        a1[j1] = math::flush_subnormal(w1);
         if (++j1 == size1) j1 = 0;
         const float o = b1 - kAllpassGain * w1;
         const float b2 = a2[j2];
         const float w2 = o + kAllpassGain * b2;
-        a2[j2] = w2;
+        a2[j2] = math::flush_subnormal(w2);
         if (++j2 == size2) j2 = 0;
         v[2 * i] = b2 - kAllpassGain * w2;
     }
@@ -193,7 +195,7 @@ ChannelReverb::ChannelReverb(float sample_rate, std::size_t channel, std::string
         const std::uint64_t d = layout.combs[k];
         bank.lines[k].assign(line_length(d), 0.0f);
         bank.feedback[k] =
-            std::pow(10.0f, ((-3.0f * static_cast<float>(d)) / sample_rate) / settings.t60);
+            math::exp10(((-3.0f * static_cast<float>(d)) / sample_rate) / settings.t60);
     }
     bank.damping = settings.damping;
     // Input still in the line when the loop ends never reaches the output, so the line need not

@@ -6,26 +6,27 @@
 #include <optional>
 #include <vector>
 
+#include "math/kernels.hpp"
+#include "math/tanh_lanes.hpp"
 #include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/chain_settings.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
 #include "render/lanes.hpp"
-#include "render/tanh_lanes.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen {
 
 void saturate(std::span<float> buffer, float drive) {
-    const float makeup = std::pow(drive, -0.75f);
+    const float makeup = math::pow_minus_three_quarters(drive);
     float* x = buffer.data();
     const std::size_t size = buffer.size();
     std::size_t i = 0;
-    // tanh_lanes equals std::tanh lane for lane, so four values at a time change nothing.
+    // tanh_lanes equals math::tanh lane for lane, so four values at a time change nothing.
     for (; i + 4 <= size; i += 4)
-        store_lanes(x + i, tanh_lanes(drive * load_lanes(x + i)) * makeup);
-    for (; i < size; ++i) x[i] = std::tanh(drive * x[i]) * makeup;
+        store_lanes(x + i, math::tanh_lanes(drive * load_lanes(x + i)) * makeup);
+    for (; i < size; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
 }
 
 std::optional<float> loudness_gain(std::span<const double> block_sums, std::size_t values,
@@ -43,7 +44,7 @@ std::optional<float> loudness_gain(std::span<const double> block_sums, std::size
     // A silent stem keeps its level rather than being divided by zero.
     if (counted == 0) return std::nullopt;
     const float level = static_cast<float>(std::sqrt(counted_sum / static_cast<double>(counted)));
-    return std::pow(10.0f, target_db / 20.0f) / level;
+    return math::exp10(target_db / 20.0f) / level;
 }
 
 double block_square_sum(std::span<const float> block) {
@@ -143,6 +144,9 @@ void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
     widen(m.stems[kMusic], width);
     widen(m.stems[kVoice], width);
     for (std::size_t s = 0; s < kStemCount; ++s) fade_edges(m.stems[s], m.frames, m.sample_rate);
+    for (std::vector<float>& stem : m.stems) {
+        stem_kernels().flush_subnormals(stem.data(), stem.size());
+    }
 }
 
 }  // namespace daxen

@@ -9,10 +9,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "math/kernels.hpp"
+#include "math/sin_lanes.hpp"
+#include "math/subnormal.hpp"
+#include "math/tanh_lanes.hpp"
 #include "numeric.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
-#include "render/tanh_lanes.hpp"
 
 namespace daxen {
 
@@ -69,7 +72,7 @@ std::size_t quiet_frames(std::uint64_t first, std::uint64_t begin, std::size_t s
 }
 
 float note_frequency(float note) {
-    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+    return 440.0f * math::exp2((note - 69.0f) / 12.0f);
 }
 
 // One band-limited saw oscillator: a naive ramp with the polyBLEP step correction.
@@ -101,9 +104,9 @@ struct Svf {
 
     // Returns the low output before the band update.
     float step(float in, float g) {
-        low = low + g * band;
+        low = math::flush_subnormal(low + g * band);
         const float out = low;
-        band = band + g * (in - low - 0.9f * band);
+        band = math::flush_subnormal(band + g * (in - low - 0.9f * band));
         return out;
     }
 };
@@ -131,8 +134,8 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
     const auto sweep_table =
         frame_table({rate, cutoff, env_amount, 0.0f}, count, [&](std::uint64_t j) {
             const float t = static_cast<float>(j) / rate;
-            const float fc = std::min((1.0f + env_amount * std::exp(-t / 0.18f)) * cutoff, fc_max);
-            return 2.0f * std::sin(kPi * fc / rate);
+            const float fc = std::min((1.0f + env_amount * math::exp(-t / 0.18f)) * cutoff, fc_max);
+            return 2.0f * math::sin(kPi * fc / rate);
         });
     const float* sweep = sweep_table->data();
     std::array<float, kChunk> amp{};
@@ -227,10 +230,10 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
     float phase = 0.0f;
     // The two exponential curves depend only on the frame, the rate and the length.
     const auto pitch_table = frame_table({rate, 0.018f, 0.0f, 1.0f}, count, [&](std::uint64_t i) {
-        return std::exp(-(static_cast<float>(i) / rate) / 0.018f);
+        return math::exp(-(static_cast<float>(i) / rate) / 0.018f);
     });
     const auto level_table = frame_table({rate, seconds, 0.0f, 2.0f}, count, [&](std::uint64_t i) {
-        return std::exp(-2.0f * (static_cast<float>(i) / rate) / seconds);
+        return math::exp(-2.0f * (static_cast<float>(i) / rate) / seconds);
     });
     const float* pitch_curve = pitch_table->data();
     const float* level_curve = level_table->data();
@@ -255,14 +258,18 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
             phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
-        // Frames before the window only move the phase.
+        // Frames before the window only move the phase. The sine and the shaper four frames at a
+        // time; the lane kernels equal the scalar ones lane for lane.
         const std::size_t quiet = quiet_frames(first, begin, size);
-        for (std::size_t k = quiet; k < size; ++k)
-            inc[k] = std::sin(kTwoPi * inc[k]) * amp[k] * drive;
-        // The shaper four frames at a time; tanh_lanes equals std::tanh lane for lane.
         std::size_t k = quiet;
-        for (; k + 4 <= size; k += 4) store_lanes(&inc[k], tanh_lanes(load_lanes(&inc[k])));
-        for (; k < size; ++k) inc[k] = std::tanh(inc[k]);
+        for (; k + 4 <= size; k += 4) {
+            const Lanes s = math::sin_lanes(kTwoPi * load_lanes(&inc[k]));
+            store_lanes(&inc[k], s * load_lanes(&amp[k]) * drive);
+        }
+        for (; k < size; ++k) inc[k] = math::sin(kTwoPi * inc[k]) * amp[k] * drive;
+        k = quiet;
+        for (; k + 4 <= size; k += 4) store_lanes(&inc[k], math::tanh_lanes(load_lanes(&inc[k])));
+        for (; k < size; ++k) inc[k] = math::tanh(inc[k]);
         for (k = quiet; k < size; ++k) {
             const float y = inc[k] / norm * gain;
             out[2 * (begin + k)] += y;

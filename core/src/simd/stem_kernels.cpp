@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "math/subnormal.hpp"
+
 namespace daxen {
 
 extern const StemKernels kFourLaneKernels;
@@ -59,7 +61,12 @@ float sum_peak(const float* a, const float* b, const float* c, const float* d, s
     return m;
 }
 
-constexpr StemKernels kScalarKernels{&scale, &duck, &widen, &square_sums, &sum_peak};
+void flush_subnormals(float* x, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = math::flush_subnormal(x[i]);
+}
+
+constexpr StemKernels kScalarKernels{&scale,       &duck,     &widen,
+                                     &square_sums, &sum_peak, &flush_subnormals};
 
 #if defined(__x86_64__)
 constexpr SimdTarget kFourLaneTarget = SimdTarget::sse2;

@@ -13,6 +13,7 @@ template <std::size_t N>
 struct Lanes {
     typedef float F __attribute__((vector_size(4 * N)));
     typedef std::int32_t I __attribute__((vector_size(4 * N)));
+    typedef std::uint32_t U __attribute__((vector_size(4 * N)));
     typedef double D __attribute__((vector_size(4 * N)));  // N / 2 lanes
 };
 
@@ -147,9 +148,44 @@ float sum_peak(const float* a, const float* b, const float* c, const float* d, s
     return result;
 }
 
+// math::flush_subnormal's rule, written out here so that nothing this file compiles for its
+// instruction set is shared with the other files: with a = |bits|, a + 0x7f800000 read as
+// signed lies above 0x7f800000 exactly for the subnormals, which become +0.
+inline float flush_one(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto shifted = static_cast<std::int32_t>((bits & 0x7fffffffu) + 0x7f800000u);
+    return shifted > 0x7f800000 ? 0.0f : x;
+}
+
+// The same rule in every lane.
+template <std::size_t N>
+void flush_subnormals(float* x, std::size_t count) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
+    using U = typename Lanes<N>::U;
+    std::size_t i = 0;
+    for (; i + N <= count; i += N) {
+        U a;
+        std::memcpy(&a, x + i, sizeof a);
+        const U shifted_bits = (a & 0x7fffffffu) + 0x7f800000u;  // unsigned: wraps
+        I shifted;
+        std::memcpy(&shifted, &shifted_bits, sizeof shifted);
+        const I subnormal = shifted > 0x7f800000;
+        I bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        bits &= ~subnormal;
+        F v;
+        std::memcpy(&v, &bits, sizeof v);
+        store(x + i, v);
+    }
+    for (; i < count; ++i) x[i] = flush_one(x[i]);
+}
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    return StemKernels{&scale<N>, &duck<N>, &widen<N>, &square_sums<N>, &sum_peak<N>};
+    return StemKernels{&scale<N>,       &duck<N>,     &widen<N>,
+                       &square_sums<N>, &sum_peak<N>, &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE

@@ -1,0 +1,27 @@
+# Fails when an engine library references a transcendental function of the C library: the
+# beat path must use the engine's own correctly rounded kernels, which give the same bits on
+# every platform. Run by ctest as: cmake -DNM=... -DLIBS=a;b -P no_library_maths.cmake
+set(names sin cos tan sincos exp exp2 exp10 expm1 log log2 log10 log1p pow tanh sinh cosh
+    asin acos atan atan2 cbrt hypot)
+list(JOIN names "|" alternatives)
+set(pattern "^(__)?(${alternatives})[fl]?(_finite)?(@.*)?$")
+set(found "")
+foreach(lib IN LISTS LIBS)
+  execute_process(COMMAND ${NM} -u ${lib} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} -u ${lib} failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${out}")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE "^U +" "" symbol "${line}")
+    if(symbol MATCHES "${pattern}")
+      list(APPEND found "${lib}: ${symbol}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "the engine calls the C library's maths:\n  ${text}")
+endif()
+message(STATUS "no references to the C library's transcendental functions")
