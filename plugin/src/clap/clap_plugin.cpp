@@ -2,7 +2,6 @@
 #include "clap/clap_plugin.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "clap/clap_events.hpp"
 #include "clap/extensions.hpp"
@@ -10,6 +9,7 @@
 #include "clap/module.hpp"
 #include "clap/window_session.hpp"
 #include "host/param_mapping.hpp"
+#include "host/sample_rate.hpp"
 
 #if DAXEN_CLAP_WITH_ENGINE
 #include "engine_build.hpp"
@@ -200,7 +200,7 @@ ClapPlugin* ClapPlugin::from(const clapabi::Plugin* plugin) {
 }
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
-    if (!std::isfinite(sample_rate) || sample_rate <= 0.0) return false;
+    if (!host::accept_sample_rate(sample_rate)) return false;
     const std::uint32_t spare = std::min(std::max(max_frames, 1u), kMaxBlockFrames);
     spare_left_.assign(spare, 0.0f);
     spare_right_.assign(spare, 0.0f);
