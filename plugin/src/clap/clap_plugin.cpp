@@ -104,9 +104,10 @@ AudioBus usable_bus(const clapabi::AudioBuffer& buffer) {
     return AudioBus{buffer.data32, buffer.channel_count};
 }
 
-void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames) {
+// Silences the channels from `first` on.
+void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames, std::uint32_t first = 0) {
     if (buffer.data32 == nullptr) return;
-    for (std::uint32_t c = 0; c < buffer.channel_count; ++c) {
+    for (std::uint32_t c = first; c < buffer.channel_count; ++c) {
         if (buffer.data32[c] != nullptr) std::fill_n(buffer.data32[c], frames, 0.0f);
     }
 }
@@ -239,7 +240,11 @@ void ClapPlugin::restart_after_load(std::span<const std::size_t> loaded) {
 
 bool ClapPlugin::main_output(const clapabi::Process& process, AudioBus& mix) {
     if (process.audio_outputs != nullptr && process.audio_outputs_count > 0) {
-        mix = usable_bus(process.audio_outputs[0]);
+        const clapabi::AudioBuffer& main = process.audio_outputs[0];
+        mix = usable_bus(main);
+        // The mix fills two channels; whatever else the host gave stays silent rather than
+        // holding what its buffers held before.
+        clear(main, process.frames_count, mix.channel_count >= 2 ? 2 : 0);
         if (mix.channel_count >= 2) return true;
     }
     // No writable main output: render into the stand-in so the stems still play.
