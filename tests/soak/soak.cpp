@@ -22,6 +22,7 @@
 #include "block_key.hpp"
 #include "engine_build.hpp"
 #include "state/state_document.hpp"
+#include "stop_check.hpp"
 
 namespace daxen::soak {
 namespace {
@@ -44,6 +45,9 @@ struct Player {
                   BeatContent content = engine_build(request);
                   builds.fetch_add(1);
                   return content;
+              } catch (const BuildStopped&) {
+                  stopped_builds.fetch_add(1);  // superseded by a newer key of its own
+                  throw;
               } catch (...) {
                   failed_builds.fetch_add(1);
                   throw;
@@ -52,6 +56,7 @@ struct Player {
 
     const double rate;
     std::atomic<std::uint64_t> builds{0};
+    std::atomic<std::uint64_t> stopped_builds{0};
     std::atomic<std::uint64_t> failed_builds{0};
     std::unique_ptr<BeatPlugin> plugin;  // made last: its worker share uses the counters
 
@@ -260,16 +265,17 @@ int main(int argc, char** argv) {
         "%llu key changes, %llu state loads\n",
         options.seconds, wall, static_cast<unsigned long long>(changes),
         static_cast<unsigned long long>(key_changes), static_cast<unsigned long long>(state_loads));
-    std::printf("%9s %9s %9s %7s %7s %7s %8s %10s %6s %8s\n", "rate", "blocks", "audio s", "posts",
-                "refused", "builds", "takeover", "worst us", "bad", "last key");
+    std::printf("%9s %9s %9s %7s %7s %7s %7s %8s %10s %6s %8s\n", "rate", "blocks", "audio s",
+                "posts", "refused", "builds", "stopped", "takeover", "worst us", "bad", "last key");
     int failed = 0;
     for (const auto& p : players) {
         std::printf(
-            "%9.0f %9llu %9.1f %7llu %7llu %7llu %8llu %10.1f %6llu %8s\n", p->rate,
+            "%9.0f %9llu %9.1f %7llu %7llu %7llu %7llu %8llu %10.1f %6llu %8s\n", p->rate,
             static_cast<unsigned long long>(p->blocks), static_cast<double>(p->frames) / p->rate,
             static_cast<unsigned long long>(p->posts),
             static_cast<unsigned long long>(p->refused_posts),
             static_cast<unsigned long long>(p->builds.load()),
+            static_cast<unsigned long long>(p->stopped_builds.load()),
             static_cast<unsigned long long>(p->take_overs), p->worst_block_us,
             static_cast<unsigned long long>(p->bad_blocks), p->ends_on_last_key ? "yes" : "NO");
         if (p->bad_blocks != 0 || !p->ends_on_last_key || p->failed_builds.load() != 0) ++failed;
