@@ -14,7 +14,7 @@ struct BuildStopped : std::exception {
 };
 
 // Frames a long pass (a filter, the reverb, a stem step) runs between two questions.
-inline constexpr std::size_t kStopCheckFrames = std::size_t{1} << 16;
+inline constexpr std::size_t kStopCheckFrames = std::size_t{1} << 14;
 
 // Calling it asks the question; a yes throws BuildStopped. An empty check never stops.
 // The points that call it lie no more than a few milliseconds of build time apart, so the

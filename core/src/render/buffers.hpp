@@ -19,7 +19,7 @@ namespace daxen {
 // `size` copies of `value`, in storage whose pages are mapped before it is filled. The pages
 // are mapped and filled a few megabytes at a time, with a question to `stop` before each part.
 inline std::vector<float> filled_buffer(std::size_t size, float value, const StopCheck& stop = {}) {
-    constexpr std::size_t kPart = std::size_t{1} << 21;  // values, 8 MiB
+    constexpr std::size_t kPart = std::size_t{1} << 19;  // values, 2 MiB
     std::vector<float> v;
     v.reserve(size);
     for (std::size_t done = 0; done < size;) {
