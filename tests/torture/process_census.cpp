@@ -21,6 +21,13 @@ std::size_t entries(const char* folder) {
 }  // namespace
 
 Census take_census() {
+    // Some runtimes (the thread sanitizer's) start a helper thread with the first thread
+    // created; have that happen before anything is counted.
+    static const bool warmed_up = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed_up;
     Census census;
     census.threads = entries("/proc/self/task");
     census.descriptors = entries("/proc/self/fd");
