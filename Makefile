@@ -5,7 +5,7 @@ BEAT ?= 1
 RATE ?= 48000
 OUT ?= out/$(SOUND)-$(BEAT).wav
 
-.PHONY: all deps render test test-debug test-release test-asan test-tsan test-clang test-arm format format-check bench plugin clean
+.PHONY: all deps render test test-debug test-release test-asan test-tsan test-fuzz fuzz test-clang test-arm format format-check bench plugin clean
 
 all: plugin
 
@@ -23,7 +23,7 @@ render: build/release/build.ninja
 	@mkdir -p $(dir $(OUT))
 	build/release/tools/daxen-ku render --sound $(SOUND) --beat $(BEAT) --rate $(RATE) --out $(OUT)
 
-test: format-check test-debug test-release test-asan test-tsan test-clang test-arm
+test: format-check test-debug test-release test-asan test-tsan test-fuzz test-clang test-arm
 
 test-debug: deps
 	cmake --preset default -DDAXEN_WERROR=ON
@@ -37,7 +37,7 @@ test-release: build/release/build.ninja
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -LE no-sanitizer
+	ctest --preset asan -j $(JOBS) -LE no-sanitizer
 
 test-tsan: deps
 	cmake --preset tsan
@@ -57,6 +57,20 @@ test-arm: deps
 	  -DCMAKE_BUILD_TYPE=Release -DDAXEN_ENGINE_ONLY=ON -DDAXEN_WERROR=ON
 	cmake --build build/aarch64 -j $(JOBS)
 	ctest --test-dir build/aarch64 -j $(JOBS) --output-on-failure
+
+# Every fuzz target for FUZZ_SECONDS (default 25) over its seeds and regression inputs.
+FUZZ_SECONDS ?= 25
+test-fuzz: deps
+	cmake --preset fuzz -DDAXEN_WERROR=ON -DDAXEN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz -j $(JOBS) --target daxen_fuzz_targets
+	ctest --preset fuzz -L fuzz
+
+# A long fuzzing session of one target: make fuzz TARGET=fuzz_state_document FUZZ_SECONDS=3600
+fuzz: FUZZ_SECONDS = 600
+fuzz: deps
+	cmake --preset fuzz -DDAXEN_WERROR=ON -DDAXEN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz -j $(JOBS) --target $(TARGET)
+	ctest --preset fuzz -R '^$(TARGET)$$' -V
 
 bench: build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)

@@ -41,8 +41,12 @@ if(daxen_clap_object_ready)
   # Only the entry record and its anchor leave the library; everything else stays local so
   # that two plug-ins built from the same code cannot bind to each other's symbols.
   set(daxen_clap_exports ${CMAKE_CURRENT_SOURCE_DIR}/src/clap/exports.map)
-  target_link_options(daxen_ku_clap PRIVATE "-Wl,--version-script=${daxen_clap_exports}"
-                                            "-Wl,-z,defs")
+  target_link_options(daxen_ku_clap PRIVATE "-Wl,--version-script=${daxen_clap_exports}")
+  # clang's sanitizer runtime lives in the executable that loads the bundle, so the fuzzing
+  # build leaves those symbols to it.
+  if(NOT DAXEN_BUILD_FUZZ)
+    target_link_options(daxen_ku_clap PRIVATE "-Wl,-z,defs")
+  endif()
   set_property(TARGET daxen_ku_clap APPEND PROPERTY LINK_DEPENDS ${daxen_clap_exports})
   target_link_libraries(daxen_ku_clap PRIVATE daxen_plugin_host daxen_warnings)
   if(TARGET daxen_plugin_engine)

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev nlohmann-json3-dev
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth

@@ -68,6 +68,9 @@ struct QueuedRequest {
     std::uint64_t ticket;
 };
 
+// Worker thread: the request being built, null between builds.
+thread_local const QueuedRequest* running_build = nullptr;
+
 // Tells the instance that the worker is done with one of its requests.
 void mark_finished(BeatSlot& slot) {
     {
@@ -109,6 +112,9 @@ class Worker {
         const std::lock_guard lock(lifecycle_);
         return thread_.joinable();
     }
+
+    // Whether the thread has been asked to end (any thread).
+    bool stopping() const noexcept { return stopping_.load(std::memory_order_acquire); }
 
     bool post(const BeatRequest& request, WorkerHandler* handler) noexcept {
         if (!accepting_.load(std::memory_order_acquire)) return false;
@@ -165,7 +171,9 @@ class Worker {
                 // A superseded beat could never be taken over: the render loop only takes
                 // the beat of the key it posted last.
                 if (!handler.superseded(item.ticket)) {
+                    running_build = &item;
                     build_beat(handler.build, *handler.slot, item.request);
+                    running_build = nullptr;
                 }
                 mark_finished(*handler.slot);
             }
@@ -230,6 +238,28 @@ bool WorkerClient::post(const BeatRequest& request) noexcept {
 
 BeatPoster WorkerClient::poster() noexcept {
     return BeatPoster{&post_to_handler, handler_};
+}
+
+namespace {
+
+bool should_stop(const QueuedRequest* running) noexcept {
+    if (running == nullptr) return false;
+    const WorkerHandler& handler = *running->handler;
+    return !handler.alive.load(std::memory_order_acquire) || handler.superseded(running->ticket) ||
+           worker().stopping();
+}
+
+}  // namespace
+
+bool build_should_stop() noexcept {
+    return should_stop(running_build);
+}
+
+std::function<bool()> build_stop_question() {
+    const QueuedRequest* running = running_build;
+    if (running == nullptr) return [] { return false; };
+    // The request outlives its build, and with it every task of the build's threads.
+    return [running] { return should_stop(running); };
 }
 
 void shutdown_worker() {

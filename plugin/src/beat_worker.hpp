@@ -51,6 +51,16 @@ class WorkerClient {
     WorkerHandler* handler_;  // shared with queued requests; reference counted
 };
 
+// Asked by a build on the worker thread: whether its result can no longer be used, because
+// its instance is gone or the worker is stopping. False on any other thread. Cheap enough to
+// ask every few milliseconds.
+bool build_should_stop() noexcept;
+
+// build_should_stop() about the build running on the calling thread now, to be asked from
+// any thread while that build runs (the threads it shares its work with included). Always
+// false when called off the worker thread.
+std::function<bool()> build_stop_question();
+
 // Stops and joins the worker now, dropping every queued request (for the library's exit).
 // A client made afterwards starts it again.
 void shutdown_worker();

@@ -25,10 +25,12 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
     const std::optional<float> tempo =
         request.tempo > 0.0f ? std::optional<float>(request.tempo) : std::nullopt;
     // The hardware's threads less one (the host's audio thread needs a core), at most 8.
-    const MakeSettings settings{default_build_threads()};
+    MakeSettings settings;
+    settings.threads = default_build_threads();
+    settings.stop = StopCheck(build_stop_question());
     MakeOutput made =
         make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate, settings);
-    normalize_peak(made.stems);
+    normalize_peak(made.stems, settings.stop);
     title.key = made.key_text;
     title.chords = made.chord_text;
     title.tempo = made.tempo;

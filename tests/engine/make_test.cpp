@@ -127,5 +127,34 @@ TEST(Make, BuildsOnTheEmbeddedBank) {
     }
 }
 
+// A build asks its stop check all the way through, never changes the beat for asking, and
+// ends with BuildStopped at whichever question gets a yes.
+TEST(Make, AStopCheckIsAskedThroughoutAndAYesEndsTheBuild) {
+    const Bank& bank = test::fixture_bank();
+    const MakeOutput plain = make(bank, 3, 17, std::nullopt, 8000.0f);
+    std::size_t asked = 0;
+    MakeSettings counting;
+    counting.stop = StopCheck([&] {
+        ++asked;
+        return false;
+    });
+    const MakeOutput checked = make(bank, 3, 17, std::nullopt, 8000.0f, counting);
+    EXPECT_GT(asked, 100u);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        ASSERT_EQ(plain.stems[s].size(), checked.stems[s].size());
+        EXPECT_EQ(std::memcmp(plain.stems[s].data(), checked.stems[s].data(),
+                              plain.stems[s].size() * sizeof(float)),
+                  0)
+            << s;
+    }
+    for (const std::size_t yes_at : {std::size_t{1}, asked / 3, asked - 1, asked}) {
+        std::size_t n = 0;
+        MakeSettings stopping;
+        stopping.stop = StopCheck([&] { return ++n == yes_at; });
+        EXPECT_THROW(make(bank, 3, 17, std::nullopt, 8000.0f, stopping), BuildStopped) << yes_at;
+        EXPECT_EQ(n, yes_at);
+    }
+}
+
 }  // namespace
 }  // namespace daxen

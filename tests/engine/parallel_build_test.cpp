@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -104,6 +106,33 @@ TEST(ParallelBuild, EveryThreadCountGivesTheSingleThreadedBytes) {
                 make(bank, sound, 40, std::nullopt, 8000.0f, MakeSettings{threads});
             EXPECT_TRUE(same_stems(one.stems, many.stems)) << threads << " threads";
         }
+    }
+}
+
+// On many threads the stop check is asked from the pool's threads as well; asking changes no
+// byte, and a yes on any of them ends the build with BuildStopped on the calling thread.
+TEST(ParallelBuild, AStopOnAnyThreadEndsTheBuildOnTheCaller) {
+    const Bank& bank = shared_bank();
+    const MakeOutput one = make(bank, 3, 40, std::nullopt, 8000.0f);
+    std::atomic<std::size_t> asked{0};
+    std::mutex askers_mutex;
+    std::set<std::thread::id> askers;
+    MakeSettings counting{4};
+    counting.stop = StopCheck([&] {
+        ++asked;
+        const std::lock_guard<std::mutex> lock(askers_mutex);
+        askers.insert(std::this_thread::get_id());
+        return false;
+    });
+    const MakeOutput checked = make(bank, 3, 40, std::nullopt, 8000.0f, counting);
+    EXPECT_TRUE(same_stems(one.stems, checked.stems));
+    EXPECT_GT(asked.load(), 100u);
+    EXPECT_GE(askers.size(), 2u);
+    for (const std::size_t yes_from : {std::size_t{1}, asked.load() / 4, asked.load() / 2}) {
+        std::atomic<std::size_t> n{0};
+        MakeSettings stopping{4};
+        stopping.stop = StopCheck([&] { return ++n >= yes_from; });
+        EXPECT_THROW(make(bank, 3, 40, std::nullopt, 8000.0f, stopping), BuildStopped) << yes_from;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "beat_plugin.hpp"
 #include "compose/styles.hpp"

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "render_rig.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 namespace {
@@ -412,6 +414,81 @@ TEST(Worker, TheLastKeyPlaysAfterAtMostTwoBuildsHoweverManyCameBefore) {
     }));
     EXPECT_LE(finished - counted.finished_at_last_post, 2);
     EXPECT_LT(started, 40);  // most were skipped unbuilt
+}
+
+// A running build learns when its result can no longer be used: here its instance is
+// destroyed while another instance keeps the worker running.
+TEST(Worker, ARunningBuildIsToldToStopWhenItsInstanceGoes) {
+    EXPECT_FALSE(build_should_stop());  // not a build: never asked to stop
+    std::atomic<bool> started{false};
+    std::atomic<bool> told{false};
+    std::atomic<bool> other_told{false};
+    BeatPlugin other([&](const BeatRequest&) {
+        other_told = build_should_stop();
+        return synthetic_content(4);
+    });
+    auto plugin = std::make_unique<BeatPlugin>([&](const BeatRequest&) -> BeatContent {
+        started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (build_should_stop()) {
+                told = true;
+                throw BuildStopped();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return synthetic_content(4);
+    });
+    plugin->poster()(key(0, 1));
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    EXPECT_FALSE(told.load());
+    other.poster()(key(0, 2));  // queued behind the running build
+    plugin.reset();
+    EXPECT_TRUE(eventually([&] { return told.load(); }));
+    // The other instance's build runs next and is not told to stop.
+    ASSERT_TRUE(eventually([&] { return slot_key(other) == key(0, 2); }));
+    EXPECT_FALSE(other_told.load());
+}
+
+// The same when a newer request of the same instance is queued: the running build's beat
+// could never be taken over, so it stops and the newer one is built.
+TEST(Worker, ARunningBuildIsToldToStopWhenANewerRequestOfItsInstanceIsQueued) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> told{false};
+    BeatPlugin plugin([&](const BeatRequest& request) -> BeatContent {
+        if (request.beat_number == 1) {
+            started = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!build_should_stop() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            told = build_should_stop();
+            throw BuildStopped();
+        }
+        return synthetic_content(4);
+    });
+    plugin.poster()(key(0, 1));
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    plugin.poster()(key(0, 2));
+    ASSERT_TRUE(eventually([&] { return slot_key(plugin) == key(0, 2); }));
+    EXPECT_TRUE(told.load());
+}
+
+// The same when the worker itself is shut down with instances left (the library's exit).
+TEST(Worker, ARunningBuildIsToldToStopAtShutdown) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> told{false};
+    BeatPlugin plugin([&](const BeatRequest&) -> BeatContent {
+        started = true;
+        while (!build_should_stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        told = true;
+        throw BuildStopped();
+    });
+    plugin.poster()(key(0, 1));
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    shutdown_worker();
+    EXPECT_TRUE(told.load());
+    EXPECT_FALSE(worker_running());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // convention seen from a host written in C++.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -189,6 +190,15 @@ TEST(Instance, OnlyFiveStereoOutputsAnd32BitSamples) {
     EXPECT_EQ(p->vtbl->processor.can_process_sample_size(p, v3::kSample64), v3::kResultFalse);
     v3::ProcessSetup doubles{v3::kRealtime, v3::kSample64, 512, 48000.0};
     EXPECT_EQ(p->vtbl->processor.setup_processing(p, &doubles), v3::kResultFalse);
+    // The sample rates of every format: 8000 to 768000 Hz.
+    for (const double rate : {8000.0, 768000.0}) {
+        v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, 512, rate};
+        EXPECT_EQ(p->vtbl->processor.setup_processing(p, &setup), v3::kResultOk) << rate;
+    }
+    for (const double rate : {7999.0, 768001.0, 1.0, 1.0e6, 0.0, -44100.0, std::nan("")}) {
+        v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, 512, rate};
+        EXPECT_EQ(p->vtbl->processor.setup_processing(p, &setup), v3::kInvalidArgument) << rate;
+    }
 
     void* obj = nullptr;
     ASSERT_EQ(p->vtbl->unknown.query_interface(p, v3::kIProcessContextRequirementsIid.data(), &obj),

@@ -64,10 +64,11 @@ BarPlan plan_bar(const BeatPlan& plan, const ScoreWriter& writer, std::uint64_t 
     return b;
 }
 
-void compose_bars(const BeatPlan& plan, ScoreWriter& writer) {
+void compose_bars(const BeatPlan& plan, ScoreWriter& writer, const StopCheck& stop) {
     const bool bass_from_808 = plan.kind == StyleKind::cold || plan.kind == StyleKind::industrial;
     Voicing previous = kOpeningVoicing;
     for (std::uint64_t bar = 0; bar < kBars; ++bar) {
+        stop();
         const BarPlan b = plan_bar(plan, writer, bar, previous);
         if (b.drums_on) {
             write_drums(plan, b, writer);

@@ -7,6 +7,7 @@
 #include "compose/plan.hpp"
 #include "compose/score_writer.hpp"
 #include "compose/styles.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 
@@ -59,7 +60,8 @@ void for_each_kick_step(const BeatPlan& plan, const BarPlan& b, Hit&& hit) {
     }
 }
 
-// Writes all 24 bars: drums and bass in drum bars, then music and voice in every bar.
-void compose_bars(const BeatPlan& plan, ScoreWriter& writer);
+// Writes all 24 bars: drums and bass in drum bars, then music and voice in every bar. Asks
+// `stop` before each bar.
+void compose_bars(const BeatPlan& plan, ScoreWriter& writer, const StopCheck& stop = {});
 
 }  // namespace daxen

@@ -7,6 +7,7 @@
 #include "bank.hpp"
 #include "compose/plan.hpp"
 #include "score/score.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 
@@ -15,9 +16,10 @@ struct ComposedBeat {
     Score score;
 };
 
-// Plans the beat and writes all 24 bars. Same inputs, same score. `host_tempo` counts only
-// when above 0.
+// Plans the beat and writes all 24 bars, asking `stop` before each bar. Same inputs, same
+// score. `host_tempo` counts only when above 0.
 ComposedBeat compose_beat(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
-                          std::optional<float> host_tempo, float sample_rate);
+                          std::optional<float> host_tempo, float sample_rate,
+                          const StopCheck& stop = {});
 
 }  // namespace daxen

@@ -13,11 +13,16 @@ namespace daxen {
 
 MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_number,
                 std::optional<float> host_tempo, float sample_rate, const MakeSettings& settings) {
-    ComposedBeat beat = compose_beat(bank, sound_index, beat_number, host_tempo, sample_rate);
+    settings.stop();
+    ComposedBeat beat =
+        compose_beat(bank, sound_index, beat_number, host_tempo, sample_rate, settings.stop);
     const BeatPlan& plan = beat.plan;
+    settings.stop();
 
     MakeOutput out;
-    out.stems = render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)});
+    out.stems =
+        render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)}, settings.stop);
+    settings.stop();
     out.key_text = key_text(plan.transpose);
     out.chord_text = chord_text(plan.progression, plan.transpose);
     out.bars = kBars;

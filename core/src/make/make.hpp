@@ -9,6 +9,7 @@
 #include "bank.hpp"
 #include "make/bar_summary.hpp"
 #include "score/score.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 
@@ -25,6 +26,9 @@ struct MakeOutput {
 // How a build runs; none of it changes the beat.
 struct MakeSettings {
     unsigned threads = 1;  // threads of the engine's pool to use, the caller's included
+    // Asked between the build's phases, bars and chunks, on every thread the build uses; a yes
+    // ends the build early with BuildStopped, thrown on the calling thread.
+    StopCheck stop{};
 };
 
 // Composes and renders one 24-bar loop. Same inputs, same bytes, whatever the settings.

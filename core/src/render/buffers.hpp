@@ -3,9 +3,12 @@
 // than taking one page fault per 4 KiB page during the fill.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "stop_check.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -13,20 +16,29 @@
 
 namespace daxen {
 
-// `size` copies of `value`, in storage whose pages are mapped before it is filled.
-inline std::vector<float> filled_buffer(std::size_t size, float value) {
+// `size` copies of `value`, in storage whose pages are mapped before it is filled. The pages
+// are mapped and filled a few megabytes at a time, with a question to `stop` before each part.
+inline std::vector<float> filled_buffer(std::size_t size, float value, const StopCheck& stop = {}) {
+    constexpr std::size_t kPart = std::size_t{1} << 19;  // values, 2 MiB
     std::vector<float> v;
     v.reserve(size);
+    for (std::size_t done = 0; done < size;) {
+        stop();
+        const std::size_t part = std::min(kPart, size - done);
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (begin + size * sizeof(float)) & ~(kPage - 1);
-    // Whole pages inside the block only. Older kernels refuse the advice; the fill below then
-    // maps the pages one fault at a time, as without it.
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        constexpr std::uintptr_t kPage = 4096;
+        const auto begin = reinterpret_cast<std::uintptr_t>(v.data() + done);
+        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t last = (begin + part * sizeof(float)) & ~(kPage - 1);
+        // Whole pages inside the part only. Older kernels refuse the advice; the fill below
+        // then maps the pages one fault at a time, as without it.
+        if (last > first) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        }
 #endif
-    v.assign(size, value);
+        v.insert(v.end(), part, value);
+        done += part;
+    }
     return v;
 }
 

@@ -12,19 +12,23 @@ namespace daxen {
 namespace {
 
 template <bool kLowCut, bool kHighCut>
-void filter_frames(float* data, std::size_t frames, float g_low, float g_high) {
+void filter_frames(float* data, std::size_t frames, float g_low, float g_high,
+                   const StopCheck& stop) {
     CutState left;
     CutState right;
     for (std::size_t f = 0; f < frames; ++f) {
+        if (f % kStopCheckFrames == 0) stop();
         data[2 * f] = cut<kLowCut, kHighCut>(data[2 * f], left, g_low, g_high);
         data[2 * f + 1] = cut<kLowCut, kHighCut>(data[2 * f + 1], right, g_low, g_high);
     }
 }
 
 template <bool kLowCut, bool kHighCut>
-void filter_values(float* data, std::size_t frames, float g_low, float g_high) {
+void filter_values(float* data, std::size_t frames, float g_low, float g_high,
+                   const StopCheck& stop) {
     CutState state;
     for (std::size_t f = 0; f < frames; ++f) {
+        if (f % kStopCheckFrames == 0) stop();
         data[2 * f] = cut<kLowCut, kHighCut>(data[2 * f], state, g_low, g_high);
     }
 }
@@ -32,7 +36,7 @@ void filter_values(float* data, std::size_t frames, float g_low, float g_high) {
 }  // namespace
 
 void filter_channel(std::span<float> buffer, std::size_t channel, float sample_rate, float low_cut,
-                    float high_cut) {
+                    float high_cut, const StopCheck& stop) {
     const float g_low = one_pole_step(low_cut, sample_rate);
     const float g_high = one_pole_step(high_cut, sample_rate);
     const bool low = low_cut > 0.0f;
@@ -40,15 +44,16 @@ void filter_channel(std::span<float> buffer, std::size_t channel, float sample_r
     const std::size_t frames = buffer.size() / 2;
     float* data = buffer.data() + channel;
     if (low && high) {
-        filter_values<true, true>(data, frames, g_low, g_high);
+        filter_values<true, true>(data, frames, g_low, g_high, stop);
     } else if (low) {
-        filter_values<true, false>(data, frames, g_low, g_high);
+        filter_values<true, false>(data, frames, g_low, g_high, stop);
     } else if (high) {
-        filter_values<false, true>(data, frames, g_low, g_high);
+        filter_values<false, true>(data, frames, g_low, g_high, stop);
     }
 }
 
-void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut) {
+void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, float high_cut,
+                 const StopCheck& stop) {
     const float g_low = one_pole_step(low_cut, sample_rate);
     const float g_high = one_pole_step(high_cut, sample_rate);
     const bool low = low_cut > 0.0f;
@@ -58,11 +63,11 @@ void filter_stem(std::span<float> buffer, float sample_rate, float low_cut, floa
     const std::size_t frames = buffer.size() / 2;
     float* data = buffer.data();
     if (low && high) {
-        filter_frames<true, true>(data, frames, g_low, g_high);
+        filter_frames<true, true>(data, frames, g_low, g_high, stop);
     } else if (low) {
-        filter_frames<true, false>(data, frames, g_low, g_high);
+        filter_frames<true, false>(data, frames, g_low, g_high, stop);
     } else if (high) {
-        filter_frames<false, true>(data, frames, g_low, g_high);
+        filter_frames<false, true>(data, frames, g_low, g_high, stop);
     }
 }
 

@@ -66,12 +66,12 @@ PairFilter pair_filter(const StemCut& first, const StemCut& second, float sample
 
 }  // namespace
 
-void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate) {
+void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate, const StopCheck& stop) {
     const std::size_t size = jobs[0].buffer.size();
     for (const StemCut& job : jobs) {
         if (job.buffer.size() != size) {
             for (const StemCut& each : jobs) {
-                filter_stem(each.buffer, sample_rate, each.low_cut, each.high_cut);
+                filter_stem(each.buffer, sample_rate, each.low_cut, each.high_cut, stop);
             }
             return;
         }
@@ -81,6 +81,7 @@ void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate) {
     PairFilter first = pair_filter(jobs[0], jobs[1], sample_rate);
     PairFilter second = pair_filter(jobs[2], jobs[3], sample_rate);
     for (std::size_t i = 0; i < frames; ++i) {
+        if (i % kStopCheckFrames == 0) stop();
         first.step(i);
         second.step(i);
     }

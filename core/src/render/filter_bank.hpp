@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "stop_check.hpp"
+
 namespace daxen {
 
 struct StemCut {
@@ -14,6 +16,8 @@ struct StemCut {
 
 // Gives exactly the result of filter_stem on each buffer in turn. Buffers of equal length run
 // side by side in vector lanes, so their eight filter chains overlap instead of queueing.
-void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate);
+// `stop` is asked every few thousand frames.
+void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate,
+                  const StopCheck& stop = {});
 
 }  // namespace daxen

@@ -48,6 +48,7 @@ void filter_and_reverb(Mixer& m, std::string_view style_id, const ChainSettings&
                 ChannelReverb reverb(rate, channel, style_id, frames);
                 float* wet = m.send.data() + channel;
                 for (std::size_t i = 0; i < frames; i += kReverbBlock) {
+                    m.stop();
                     const std::size_t n = std::min(kReverbBlock, frames - i);
                     reverb.process(wet + 2 * i, n);
                     reverb_done[channel].store(i + n, std::memory_order_release);
@@ -72,7 +73,8 @@ void filter_and_reverb(Mixer& m, std::string_view style_id, const ChainSettings&
                     std::this_thread::yield();
                     continue;
                 }
-                for (; i < ready; ++i) {
+                m.stop();
+                for (const std::size_t end = std::min(ready, i + kStopCheckFrames); i < end; ++i) {
                     const float w = wet_filter.step(wet[2 * i]);
                     music[2 * i] = music_filter.step(music[2 * i] + w * kReturnLevel);
                 }
@@ -81,7 +83,7 @@ void filter_and_reverb(Mixer& m, std::string_view style_id, const ChainSettings&
         }
         const std::size_t stem = kDry[(task - 4) / 2];
         const Tone& tone = c.tone[stem];
-        filter_channel(m.stems[stem], (task - 4) % 2, rate, tone.low_cut, tone.high_cut);
+        filter_channel(m.stems[stem], (task - 4) % 2, rate, tone.low_cut, tone.high_cut, m.stop);
     });
 }
 
@@ -98,6 +100,7 @@ std::array<std::optional<float>, kStemCount> saturate_and_measure(Mixer& m, cons
         tasks += (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
     }
     parallel.for_each(tasks, [&](std::size_t task) {
+        m.stop();
         std::size_t s = kStemCount - 1;
         while (first_task[s] > task) --s;
         std::vector<float>& stem = m.stems[s];
@@ -139,6 +142,7 @@ void level_duck_widen_fade(Mixer& m, const ChainSettings& c, float width,
     const float fade_f = static_cast<float>(fade);
     const std::uint64_t tasks = (frames + kFramesPerTask - 1) / kFramesPerTask;
     parallel.for_each(tasks, [&](std::size_t task) {
+        m.stop();
         const std::uint64_t a = task * kFramesPerTask;
         const std::uint64_t b = std::min(a + kFramesPerTask, frames);
         const StemKernels& kernels = stem_kernels();
@@ -195,7 +199,9 @@ void finish_stems(Mixer& m, std::string_view style_id, float stereo_width,
     const ChainSettings c = chain_settings(style_id);
     filter_and_reverb(m, style_id, c, parallel);
     m.send = std::vector<float>();
+    m.stop();
     const auto gains = saturate_and_measure(m, c, parallel);
+    m.stop();
     level_duck_widen_fade(m, c, stereo_width + kWidthOffset, kick_frames, gains, parallel);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
@@ -193,10 +194,11 @@ void render_slice(const SliceVoice& v, std::uint64_t first) {
 
 }  // namespace
 
-Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, const Parallel& parallel)
-    : bank(&bank_ref), frames(frame_count), sample_rate(rate) {
+Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, const Parallel& parallel,
+             StopCheck stop_check)
+    : bank(&bank_ref), frames(frame_count), sample_rate(rate), stop(std::move(stop_check)) {
     parallel.for_each(kStemCount + 1, [&](std::size_t i) {
-        (i < kStemCount ? stems[i] : send) = filled_buffer(2 * frame_count, 0.0f);
+        (i < kStemCount ? stems[i] : send) = filled_buffer(2 * frame_count, 0.0f, stop);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "bank.hpp"
 #include "pool/thread_pool.hpp"
 #include "score/score.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 
@@ -20,9 +21,14 @@ struct Mixer {
     const Bank* bank;
     std::uint64_t frames;
     float sample_rate;
+    // The build's stop check, asked between the voices and chunks of the render from every
+    // thread of the build; never changes the beat.
+    StopCheck stop;
 
-    // The buffers are allocated and zeroed one per task of `parallel`.
-    Mixer(const Bank& bank, std::uint64_t frames, float sample_rate, const Parallel& parallel = {});
+    // The buffers are allocated and zeroed one per task of `parallel`, asking `stop` as they
+    // fill.
+    Mixer(const Bank& bank, std::uint64_t frames, float sample_rate, const Parallel& parallel = {},
+          StopCheck stop = {});
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
     Mixer(Mixer&&) = default;

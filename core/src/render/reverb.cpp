@@ -246,10 +246,14 @@ ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
 }
 
 void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
-                             std::string_view style_id) {
+                             std::string_view style_id, const StopCheck& stop) {
     const std::size_t frames = buffer.size() / 2;
     ChannelReverb reverb(sample_rate, channel, style_id, frames);
-    reverb.process(buffer.data() + channel, frames);
+    // Blocks in loop order give exactly the whole channel at once.
+    for (std::size_t i = 0; i < frames; i += kStopCheckFrames) {
+        stop();
+        reverb.process(buffer.data() + channel + 2 * i, std::min(kStopCheckFrames, frames - i));
+    }
 }
 
 std::vector<float> reverb(std::span<const float> send, float sample_rate,

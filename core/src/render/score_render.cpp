@@ -40,6 +40,7 @@ std::uint64_t event_end(const Mixer& m, const ScoreEvent& e) {
 }  // namespace
 
 void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window) {
+    m.stop();
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
@@ -80,9 +81,12 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
     });
 }
 
-Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel) {
-    Mixer m(bank, score.frames, score.sample_rate, parallel);
+Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel,
+                   const StopCheck& stop) {
+    Mixer m(bank, score.frames, score.sample_rate, parallel, stop);
+    m.stop();
     render_voices(m, score.events, parallel);
+    m.stop();
     finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
     return std::move(m.stems);
 }

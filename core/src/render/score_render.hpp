@@ -7,10 +7,12 @@
 #include "pool/thread_pool.hpp"
 #include "render/mixer.hpp"
 #include "score/score.hpp"
+#include "stop_check.hpp"
 
 namespace daxen {
 
-// Adds one event's voice into the Mixer's stems and send buffer, inside `window`.
+// Adds one event's voice into the Mixer's stems and send buffer, inside `window`, after asking
+// the Mixer's stop check.
 void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window = {});
 
 // Every event in score order: the order in which voices are summed into each sample.
@@ -21,7 +23,9 @@ void render_events(Mixer& m, std::span<const ScoreEvent> events);
 void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel);
 
 // The voices, the reverb return and the stem chain: the stems `make` hands out. The same
-// bytes for any number of threads.
-Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel = {});
+// bytes for any number of threads. `stop` is asked between the phases and inside them, on
+// every thread; a yes ends the render with BuildStopped on the calling thread.
+Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel = {},
+                   const StopCheck& stop = {});
 
 }  // namespace daxen

@@ -18,6 +18,22 @@
 
 namespace daxen {
 
+namespace {
+
+// Runs `stage` over a buffer a part at a time, asking `stop` before each part. Parts are
+// whole frames and a multiple of four values, so a stage that treats every frame (or every
+// value, four at a time) on its own gives the same result as over the whole buffer.
+template <typename Stage>
+void in_parts(std::span<float> buffer, const StopCheck& stop, Stage&& stage) {
+    constexpr std::size_t kPart = 2 * kStopCheckFrames;  // values
+    for (std::size_t at = 0; at < buffer.size(); at += kPart) {
+        stop();
+        stage(buffer.subspan(at, std::min(kPart, buffer.size() - at)));
+    }
+}
+
+}  // namespace
+
 void saturate(std::span<float> buffer, float drive) {
     const float makeup = math::pow_minus_three_quarters(drive);
     float* x = buffer.data();
@@ -56,26 +72,32 @@ double block_square_sum(std::span<const float> block) {
     return sum;
 }
 
-void normalize_loudness(std::span<float> buffer, float target_db) {
+void normalize_loudness(std::span<float> buffer, float target_db, const StopCheck& stop) {
     // Each block's sum runs in order over its own values; whole blocks are summed side by side
-    // in vector lanes so that their additions overlap.
+    // in vector lanes so that their additions overlap, a group of blocks between two questions.
     const std::size_t size = buffer.size();
     const std::size_t whole = size / kLoudnessBlock;
     std::vector<double> block_sums(whole + (size % kLoudnessBlock != 0 ? 1 : 0));
     const StemKernels& k = stem_kernels();
-    k.square_sums(buffer.data(), kLoudnessBlock, whole, block_sums.data());
+    constexpr std::size_t kGroup = 2 * kStopCheckFrames / kLoudnessBlock + 1;  // blocks
+    for (std::size_t b = 0; b < whole; b += kGroup) {
+        stop();
+        k.square_sums(buffer.data() + b * kLoudnessBlock, kLoudnessBlock,
+                      std::min(kGroup, whole - b), block_sums.data() + b);
+    }
     if (whole < block_sums.size()) {
         block_sums[whole] = block_square_sum(buffer.subspan(whole * kLoudnessBlock));
     }
     const std::optional<float> gain = loudness_gain(block_sums, size, target_db);
     if (!gain) return;
-    k.scale(buffer.data(), size, *gain);
+    in_parts(buffer, stop,
+             [&](std::span<float> part) { k.scale(part.data(), part.size(), *gain); });
 }
 
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
-          std::span<float> voice, std::uint64_t frames, float sample_rate) {
+          std::span<float> voice, std::uint64_t frames, float sample_rate, const StopCheck& stop) {
     if (frames == 0) return;
-    std::vector<float> envelope = filled_buffer(frames, 1.0f);
+    std::vector<float> envelope = filled_buffer(frames, 1.0f, stop);
     const std::uint64_t length = to_count(kDuckSeconds * sample_rate);
     const float length_f = static_cast<float>(length);
     for (const std::uint64_t k : kick_frames) {
@@ -89,7 +111,11 @@ void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<flo
     }
     for (std::span<float> stem : {music, voice}) {
         const std::uint64_t n = std::min<std::uint64_t>(frames, stem.size() / 2);
-        stem_kernels().duck(stem.data(), envelope.data(), n);
+        for (std::uint64_t f = 0; f < n; f += kStopCheckFrames) {
+            stop();
+            stem_kernels().duck(stem.data() + 2 * f, envelope.data() + f,
+                                std::min<std::uint64_t>(kStopCheckFrames, n - f));
+        }
     }
 }
 
@@ -117,9 +143,10 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     // Nothing reads the send afterwards, so its reverb is written over it and it is released
     // once it has been added.
     std::vector<float>& wet = m.send;
-    reverb_channel_in_place(wet, 0, m.sample_rate, style_id);
-    reverb_channel_in_place(wet, 1, m.sample_rate, style_id);
-    filter_stem(wet, m.sample_rate, kReturnLowCut, kReturnHighCut);
+    reverb_channel_in_place(wet, 0, m.sample_rate, style_id, m.stop);
+    reverb_channel_in_place(wet, 1, m.sample_rate, style_id, m.stop);
+    filter_stem(wet, m.sample_rate, kReturnLowCut, kReturnHighCut, m.stop);
+    m.stop();
     std::vector<float>& music = m.stems[kMusic];
     const std::size_t n = std::min(music.size(), wet.size());
     for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
@@ -134,15 +161,24 @@ void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
     for (std::size_t s = 0; s < kStemCount; ++s) {
         cuts[s] = {m.stems[s], c.tone[s].low_cut, c.tone[s].high_cut};
     }
-    filter_stems(cuts, m.sample_rate);
+    m.stop();
+    filter_stems(cuts, m.sample_rate, m.stop);
     for (std::size_t s = 0; s < kStemCount; ++s) {
-        if (c.tone[s].drive > 0.0f) saturate(m.stems[s], c.tone[s].drive);
+        const float drive = c.tone[s].drive;
+        if (drive > 0.0f) {
+            in_parts(m.stems[s], m.stop, [drive](std::span<float> part) { saturate(part, drive); });
+        }
     }
-    for (std::size_t s = 0; s < kStemCount; ++s) normalize_loudness(m.stems[s], c.loudness_db[s]);
-    duck(kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        normalize_loudness(m.stems[s], c.loudness_db[s], m.stop);
+    }
+    duck(kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate,
+         m.stop);
     const float width = stereo_width + kWidthOffset;
-    widen(m.stems[kMusic], width);
-    widen(m.stems[kVoice], width);
+    for (const std::size_t s : {kMusic, kVoice}) {
+        in_parts(m.stems[s], m.stop, [width](std::span<float> part) { widen(part, width); });
+    }
+    m.stop();
     for (std::size_t s = 0; s < kStemCount; ++s) fade_edges(m.stems[s], m.frames, m.sample_rate);
     for (std::vector<float>& stem : m.stems) {
         stem_kernels().flush_subnormals(stem.data(), stem.size());

@@ -59,14 +59,27 @@ void duck(float* x, const float* envelope, std::size_t frames) {
 template <std::size_t N>
 void widen(float* x, std::size_t frames, float width) {
     using F = typename Lanes<N>::F;
+#if !defined(__clang__)
     using I = typename Lanes<N>::I;
     I swap;
     for (std::size_t j = 0; j < N; ++j) swap[j] = static_cast<std::int32_t>(j ^ 1);
+#endif
     constexpr std::size_t kFrames = N / 2;
     std::size_t f = 0;
     for (; f + kFrames <= frames; f += kFrames) {
         const F v = load<F>(x + 2 * f);
+#if defined(__clang__)
+        // clang has no __builtin_shuffle; the same swap with constant indices.
+        F w;
+        if constexpr (N == 4) {
+            w = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+        } else {
+            static_assert(N == 8);
+            w = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+        }
+#else
         const F w = __builtin_shuffle(v, swap);
+#endif
         const F mid = (v + w) * 0.5f;
         const F side = (v - w) * 0.5f * width;
         store(x + 2 * f, mid + side);

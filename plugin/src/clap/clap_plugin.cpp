@@ -2,7 +2,6 @@
 #include "clap/clap_plugin.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "clap/clap_events.hpp"
 #include "clap/extensions.hpp"
@@ -10,6 +9,7 @@
 #include "clap/module.hpp"
 #include "clap/window_session.hpp"
 #include "host/param_mapping.hpp"
+#include "host/sample_rate.hpp"
 
 #if DAXEN_CLAP_WITH_ENGINE
 #include "engine_build.hpp"
@@ -104,9 +104,10 @@ AudioBus usable_bus(const clapabi::AudioBuffer& buffer) {
     return AudioBus{buffer.data32, buffer.channel_count};
 }
 
-void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames) {
+// Silences the channels from `first` on.
+void clear(const clapabi::AudioBuffer& buffer, std::uint32_t frames, std::uint32_t first = 0) {
     if (buffer.data32 == nullptr) return;
-    for (std::uint32_t c = 0; c < buffer.channel_count; ++c) {
+    for (std::uint32_t c = first; c < buffer.channel_count; ++c) {
         if (buffer.data32[c] != nullptr) std::fill_n(buffer.data32[c], frames, 0.0f);
     }
 }
@@ -200,7 +201,7 @@ ClapPlugin* ClapPlugin::from(const clapabi::Plugin* plugin) {
 }
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
-    if (!std::isfinite(sample_rate) || sample_rate <= 0.0) return false;
+    if (!host::accept_sample_rate(sample_rate)) return false;
     const std::uint32_t spare = std::min(std::max(max_frames, 1u), kMaxBlockFrames);
     spare_left_.assign(spare, 0.0f);
     spare_right_.assign(spare, 0.0f);
@@ -239,7 +240,11 @@ void ClapPlugin::restart_after_load(std::span<const std::size_t> loaded) {
 
 bool ClapPlugin::main_output(const clapabi::Process& process, AudioBus& mix) {
     if (process.audio_outputs != nullptr && process.audio_outputs_count > 0) {
-        mix = usable_bus(process.audio_outputs[0]);
+        const clapabi::AudioBuffer& main = process.audio_outputs[0];
+        mix = usable_bus(main);
+        // The mix fills two channels; whatever else the host gave stays silent rather than
+        // holding what its buffers held before.
+        clear(main, process.frames_count, mix.channel_count >= 2 ? 2 : 0);
         if (mix.channel_count >= 2) return true;
     }
     // No writable main output: render into the stand-in so the stems still play.

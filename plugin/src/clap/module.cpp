@@ -39,6 +39,8 @@ void module_deinit() noexcept {
         }
     } catch (...) {
     }
+    // The log is opened again by the next message, should a host log after this.
+    host::close_logging();
 }
 
 const void* module_factory(const char* factory_id) noexcept {

@@ -8,7 +8,7 @@ namespace daxen::clap {
 bool module_init(const char* plugin_path) noexcept;
 
 // Stops the shared worker thread when no instance is left, so that the library can be
-// unloaded with no thread of its own still running.
+// unloaded with no thread of its own still running, and closes the log file.
 void module_deinit() noexcept;
 
 // The plug-in factory for exactly "clap.plugin-factory", null for every other id.

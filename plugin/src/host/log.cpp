@@ -34,6 +34,16 @@ void setup_logging() noexcept {
     }
 }
 
+void close_logging() noexcept {
+    try {
+        std::lock_guard lock(log_mutex);
+        if (log_file != nullptr) std::fclose(log_file);
+        log_file = nullptr;
+        log_ready = false;
+    } catch (...) {
+    }
+}
+
 void log_line(std::string_view message) noexcept {
     try {
         std::lock_guard lock(log_mutex);

@@ -12,6 +12,10 @@ inline constexpr char kLogVariable[] = "DAXEN_KU_LOG";
 // later message. Never throws.
 void setup_logging() noexcept;
 
+// Closes the log file (at the library's de-initialisation, so that unloading leaves no
+// descriptor open). A later message opens it again. Never throws.
+void close_logging() noexcept;
+
 // Writes one line. Any thread; never throws. Not for the audio thread.
 void log_line(std::string_view message) noexcept;
 

@@ -36,6 +36,8 @@ bool module_exit() noexcept {
         }
     } catch (...) {
     }
+    // Unloading leaves no descriptor open; a later message opens the log again.
+    host::close_logging();
     return true;
 }
 

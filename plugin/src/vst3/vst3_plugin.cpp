@@ -9,6 +9,7 @@
 
 #include "host/log.hpp"
 #include "host/param_mapping.hpp"
+#include "host/sample_rate.hpp"
 #include "state/state_document.hpp"
 #include "state/state_stream.hpp"
 #include "vst3/faces.hpp"
@@ -166,10 +167,9 @@ tresult Vst3Plugin::terminate() {
 
 tresult Vst3Plugin::setup_processing(const ProcessSetup& setup) {
     if (setup.symbolic_sample_size != kSample32) return kResultFalse;
-    if (!std::isfinite(setup.sample_rate) || setup.sample_rate <= 0.0 ||
-        setup.max_samples_per_block < 0) {
-        return kInvalidArgument;
-    }
+    if (setup.max_samples_per_block < 0) return kInvalidArgument;
+    // The same rates as every format: others are refused with one log line.
+    if (!host::accept_sample_rate(setup.sample_rate)) return kInvalidArgument;
     // Taken over at the next activation.
     setup_ = setup;
     return kResultOk;

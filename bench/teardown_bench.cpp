@@ -1,0 +1,50 @@
+// Benchmark of destroying the last instance while its build runs, through the CLAP bundle:
+// the time the host's main thread spends in destroy, at several sample rates.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "clap_host.hpp"
+
+namespace {
+
+using daxen::testing::Instance;
+using daxen::testing::LoadedBundle;
+using daxen::testing::Outputs;
+
+// Each iteration: an instance activates, posts its first build with one block, lets the
+// build run for a while (longer each iteration, so that destruction meets every phase of the
+// build), and is destroyed; only the destruction is timed. "worst_ms" is the longest one.
+void BM_DestroyDuringBuild(benchmark::State& state) {
+    static LoadedBundle bundle;
+    const auto rate = static_cast<double>(state.range(0));
+    double worst = 0.0;
+    int iteration = 0;
+    for (auto _ : state) {
+        auto instance = std::make_unique<Instance>(bundle);
+        instance->activate(rate, 512);
+        Outputs outputs(512);
+        instance->process(outputs, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 97 * (iteration++ % 16)));
+        const auto start = std::chrono::steady_clock::now();
+        instance.reset();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_ms"] = worst * 1000.0;
+}
+BENCHMARK(BM_DestroyDuringBuild)
+    ->Arg(44100)
+    ->Arg(192000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(16);
+
+}  // namespace
+
+BENCHMARK_MAIN();
