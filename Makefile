@@ -41,7 +41,7 @@ test-asan: deps
 
 test-tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
+	cmake --build --preset tsan -j $(JOBS) --target daxen_thread_tests
 	ctest --preset tsan -j $(JOBS) -L threads
 
 # The stability table's beats from two more builds of the engine alone: clang at -O3, and g++
@@ -63,7 +63,7 @@ FUZZ_SECONDS ?= 25
 test-fuzz: deps
 	cmake --preset fuzz -DDAXEN_WERROR=ON -DDAXEN_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz -j $(JOBS) --target daxen_fuzz_targets
-	ctest --preset fuzz -L fuzz
+	ctest --preset fuzz -L fuzz -j $(JOBS)
 
 # A long fuzzing session of one target: make fuzz TARGET=fuzz_state_document FUZZ_SECONDS=3600
 fuzz: FUZZ_SECONDS = 600
