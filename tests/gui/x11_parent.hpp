@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace daxen::testing {
@@ -46,6 +47,15 @@ class X11Parent {
         out.assign(kids, kids + xcb_query_tree_children_length(reply));
         std::free(reply);
         return out;
+    }
+    // The size of one of its windows, 0 × 0 when it is not there.
+    std::pair<int, int> size_of(xcb_window_t window) {
+        auto* reply =
+            xcb_get_geometry_reply(display_, xcb_get_geometry(display_, window), nullptr);
+        if (!reply) return {0, 0};
+        const std::pair<int, int> size{reply->width, reply->height};
+        std::free(reply);
+        return size;
     }
     void pointer(uint8_t type, uint8_t button, int x = 0, int y = 0) {
         xcb_test_fake_input(display_, type, button, XCB_CURRENT_TIME,

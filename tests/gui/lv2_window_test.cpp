@@ -1,0 +1,377 @@
+// The real LV2 bundle's window in a host that embeds it, on a virtual X server: the UI found
+// through lilv, shown in the host's window and idled, clicks and drags written to the ports
+// inside touch gestures, the host's scale and resizing, bad parents, two windows at once, and
+// nothing left behind after many open and close cycles.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../lv2/lv2_host.hpp"
+#include "descriptors.hpp"
+#include "gui/layout.hpp"
+#include "x11_parent.hpp"
+
+namespace daxen::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using lv2test::kFirstControlPort;
+
+constexpr uint32_t kSoundPort = kFirstControlPort;
+constexpr uint32_t kBeatPort = kFirstControlPort + 1;
+constexpr uint32_t kBassPort = kFirstControlPort + 3;
+
+// The bundle's X11 UI as lilv finds it, and its descriptor from the UI binary.
+class UiLibrary {
+  public:
+    explicit UiLibrary(lv2test::World& world) {
+        LilvUIs* uis = lilv_plugin_get_uis(world.plugin());
+        LilvNode* x11 = lilv_new_uri(world.world(), LV2_UI__X11UI);
+        LILV_FOREACH(uis, i, uis) {
+            const LilvUI* ui = lilv_uis_get(uis, i);
+            ++count;
+            if (!lilv_ui_is_a(ui, x11)) continue;
+            uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+            char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            binary = path;
+            lilv_free(path);
+        }
+        lilv_node_free(x11);
+        lilv_uis_free(uis);
+        if (binary.empty()) return;
+        library_ = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) return;
+        using Entry = const LV2UI_Descriptor* (*)(uint32_t);
+        const auto entry = reinterpret_cast<Entry>(dlsym(library_, "lv2ui_descriptor"));
+        for (uint32_t k = 0; entry != nullptr && entry(k) != nullptr; ++k) {
+            if (uri == entry(k)->URI) descriptor = entry(k);
+        }
+    }
+    ~UiLibrary() {
+        if (library_ != nullptr) dlclose(library_);
+    }
+    UiLibrary(const UiLibrary&) = delete;
+    UiLibrary& operator=(const UiLibrary&) = delete;
+
+    int count = 0;
+    std::string uri, binary;
+    const LV2UI_Descriptor* descriptor = nullptr;
+
+  private:
+    void* library_ = nullptr;
+};
+
+// What the host offers the window.
+struct Offer {
+    bool parent = true;
+    bool touch = true;
+    bool resize = true;
+    bool instance_access = true;
+    float scale = 0;  // 0: no ui:scaleFactor option
+    std::optional<uint32_t> parent_id;  // instead of the host's window
+};
+
+// A host that embeds the window, idles it from its loop and records what it writes.
+class UiHost : public X11Parent {
+  public:
+    UiHost(lv2test::World& world, const UiLibrary& library) : world_(world), library_(library) {}
+
+    // One window over `dsp`; false when the UI refused to open.
+    bool open(lv2test::Instance& dsp, const Offer& offer = {}) {
+        resize_ = {this, [](LV2UI_Feature_Handle h, int w, int hgt) {
+                       static_cast<UiHost*>(h)->sizes.emplace_back(w, hgt);
+                       return 0;
+                   }};
+        touch_ = {this, [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
+                      static_cast<UiHost*>(h)->events.push_back(
+                          "touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+                  }};
+        scale_ = offer.scale;
+        options_.clear();
+        UridMap& urids = world_.urids();
+        if (offer.scale > 0) {
+            options_.push_back({LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor),
+                                sizeof(float), urids.map(LV2_ATOM__Float), &scale_});
+        }
+        options_.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+        const uintptr_t parent = offer.parent_id ? *offer.parent_id : window();
+        entries_ = {{LV2_UI__parent, reinterpret_cast<void*>(parent)},
+                    {LV2_UI__idleInterface, nullptr},
+                    {LV2_UI__resize, &resize_},
+                    {LV2_UI__touch, &touch_},
+                    {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(dsp.lilv())},
+                    {LV2_OPTIONS__options, options_.data()},
+                    {LV2_URID__map, urids.feature_map()}};
+        features_.clear();
+        for (const LV2_Feature& f : entries_) {
+            const std::string which = f.URI;
+            if ((which == LV2_UI__parent && !offer.parent) ||
+                (which == LV2_UI__touch && !offer.touch) ||
+                (which == LV2_UI__resize && !offer.resize) ||
+                (which == LV2_INSTANCE_ACCESS_URI && !offer.instance_access)) {
+                continue;
+            }
+            features_.push_back(&f);
+        }
+        features_.push_back(nullptr);
+        const LV2UI_Descriptor* d = library_.descriptor;
+        widget = nullptr;
+        handle = d->instantiate(d, lv2test::kPluginUri, "", &UiHost::write, this, &widget,
+                                features_.data());
+        if (handle == nullptr) return false;
+        idle_ = static_cast<const LV2UI_Idle_Interface*>(d->extension_data(LV2_UI__idleInterface));
+        return idle_ != nullptr;
+    }
+    void close() {
+        if (handle != nullptr) library_.descriptor->cleanup(handle);
+        handle = nullptr;
+    }
+    ~UiHost() { close(); }
+
+    // The host reports a port's value, as it does for every control input.
+    void port_event(uint32_t port, float value) {
+        library_.descriptor->port_event(handle, port, sizeof value, 0, &value);
+    }
+    // Turns of the host's loop, each one idle call.
+    void run(int turns = 5) {
+        for (int i = 0; i < turns; ++i) {
+            EXPECT_EQ(idle_->idle(handle), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Turns the loop until `done` (a busy machine may take a while to deliver a click).
+    template <class Done>
+    void run_until(Done done) {
+        for (int i = 0; i < 200 && !done(); ++i) run(1);
+    }
+    int resize_ui(int width, int height) {
+        const auto* r =
+            static_cast<const LV2UI_Resize*>(library_.descriptor->extension_data(LV2_UI__resize));
+        return r == nullptr ? -1 : r->ui_resize(handle, width, height);
+    }
+
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
+    std::vector<std::string> events;  // "touch <port> on|off", "write <port> <value>"
+    std::vector<std::pair<int, int>> sizes;
+
+  private:
+    using UridMap = lv2test::UridMap;
+    static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
+                      const void* buffer) {
+        auto* self = static_cast<UiHost*>(controller);
+        if (format != 0 || size != sizeof(float)) {
+            self->events.push_back("bad write");
+            return;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", double(*static_cast<const float*>(buffer)));
+        self->events.push_back("write " + std::to_string(port) + " " + text);
+    }
+
+    lv2test::World& world_;
+    const UiLibrary& library_;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    LV2UI_Resize resize_{};
+    LV2UI_Touch touch_{};
+    float scale_ = 0;
+    std::vector<LV2_Options_Option> options_;
+    std::vector<LV2_Feature> entries_;
+    std::vector<const LV2_Feature*> features_;
+};
+
+struct ConfigHome {
+    fs::path path = fs::temp_directory_path() / ("daxen-lv2-window-" + std::to_string(getpid()));
+    ConfigHome() {
+        fs::create_directories(path);
+        setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    }
+    ~ConfigHome() { fs::remove_all(path); }
+};
+
+class Lv2Window : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_NE(std::getenv("DISPLAY"), nullptr); }
+    void SetUp() override { ASSERT_NE(library.descriptor, nullptr) << library.binary; }
+    ConfigHome config;
+    lv2test::World world;
+    UiLibrary library{world};
+    lv2test::Instance dsp{world, 48000.0};
+};
+
+TEST_F(Lv2Window, TheBundleDescribesAnIdledX11UiInThePluginsLibrary) {
+    EXPECT_EQ(library.count, 1);
+    EXPECT_EQ(library.uri, std::string(lv2test::kPluginUri) + "#ui");
+    char* plugin_binary = lilv_file_uri_parse(
+        lilv_node_as_uri(lilv_plugin_get_library_uri(world.plugin())), nullptr);
+    EXPECT_EQ(library.binary, plugin_binary);
+    lilv_free(plugin_binary);
+
+    LilvWorld* w = world.world();
+    LilvNode* ui = lilv_new_uri(w, library.uri.c_str());
+    const auto objects = [&](const char* predicate) {
+        LilvNode* p = lilv_new_uri(w, predicate);
+        LilvNodes* found = lilv_world_find_nodes(w, ui, p, nullptr);
+        std::vector<std::string> out;
+        LILV_FOREACH(nodes, i, found) out.emplace_back(lilv_node_as_uri(lilv_nodes_get(found, i)));
+        lilv_nodes_free(found);
+        lilv_node_free(p);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> required{LV2_UI__idleInterface, LV2_UI__parent};
+    EXPECT_EQ(objects(LV2_CORE__requiredFeature), required);
+    const std::vector<std::string> data{LV2_UI__idleInterface, LV2_UI__resize};
+    EXPECT_EQ(objects(LV2_CORE__extensionData), data);
+    const auto optional = objects(LV2_CORE__optionalFeature);
+    for (const char* f : {LV2_UI__resize, LV2_UI__touch, LV2_INSTANCE_ACCESS_URI}) {
+        EXPECT_NE(std::find(optional.begin(), optional.end(), f), optional.end()) << f;
+    }
+    lilv_node_free(ui);
+    for (const char* e : {LV2_UI__idleInterface, LV2_UI__resize}) {
+        EXPECT_NE(library.descriptor->extension_data(e), nullptr) << e;
+    }
+    EXPECT_EQ(library.descriptor->extension_data(LV2_UI__showInterface), nullptr);
+}
+
+TEST_F(Lv2Window, ClicksAndDragsAreTouchedPortWrites) {
+    UiHost host(world, library);
+    ASSERT_TRUE(host.open(dsp));
+    ASSERT_EQ(host.children().size(), 1u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(host.widget), host.children().front());
+    ASSERT_EQ(host.sizes.size(), 1u);
+    EXPECT_EQ(host.sizes.front(), std::make_pair(720, 360));
+    // The host's values arrive as port events; the window browses on from them.
+    host.port_event(kSoundPort, 2.0f);
+    host.port_event(kBeatPort, 5.0f);
+    host.run(3);
+
+    const gui::Layout& l = gui::layout();
+    host.click(int(l.next.x + l.next.w / 2), int(l.next.y + l.next.h / 2));
+    host.run_until([&] { return host.events.size() >= 3; });
+    const std::vector<std::string> next{"touch 12 on", "write 12 6", "touch 12 off"};
+    EXPECT_EQ(host.events, next);
+
+    host.events.clear();
+    host.click(int(l.previous.x + 10), int(l.previous.y + 10));
+    host.run_until([&] { return host.events.size() >= 3; });
+    const std::vector<std::string> previous{"touch 12 on", "write 12 5", "touch 12 off"};
+    EXPECT_EQ(host.events, previous);
+
+    // A fader drag from its middle to its left end is one gesture ending at silence.
+    host.events.clear();
+    const gui::Rect& t = l.fader_tracks[1];
+    host.pointer(XCB_MOTION_NOTIFY, 0, int(t.x + t.w / 2), int(t.y + t.h / 2));
+    host.pointer(XCB_BUTTON_PRESS, 1);
+    host.pointer(XCB_MOTION_NOTIFY, 0, int(t.x - 20), int(t.y + t.h / 2));
+    host.pointer(XCB_BUTTON_RELEASE, 1);
+    const std::string off = "touch " + std::to_string(kBassPort) + " off";
+    host.run_until([&] { return !host.events.empty() && host.events.back() == off; });
+    ASSERT_GE(host.events.size(), 3u);
+    EXPECT_EQ(host.events.front(), "touch " + std::to_string(kBassPort) + " on");
+    EXPECT_EQ(host.events[host.events.size() - 2], "write " + std::to_string(kBassPort) + " 0");
+    EXPECT_EQ(host.events.back(), off);
+
+    host.run(3);
+    host.screenshot(DAXEN_SCREENSHOT_DIR, "lv2-window", 720, 360);
+}
+
+TEST_F(Lv2Window, WithoutTouchOrInstanceAccessEditsStillReachThePorts) {
+    UiHost host(world, library);
+    Offer bare;
+    bare.touch = false;
+    bare.resize = false;
+    bare.instance_access = false;
+    ASSERT_TRUE(host.open(dsp, bare));
+    host.run(3);
+    const gui::Layout& l = gui::layout();
+    host.click(int(l.next.x + 10), int(l.next.y + 10));
+    host.run_until([&] { return !host.events.empty(); });
+    const std::vector<std::string> next{"write 12 2"};
+    EXPECT_EQ(host.events, next);
+    EXPECT_TRUE(host.sizes.empty());
+}
+
+TEST_F(Lv2Window, TheHostsScaleAndResizingKeepToTheSteps) {
+    struct Case {
+        float scale;
+        int width, height;
+    };
+    for (const Case& c : {Case{0, 720, 360}, Case{1.5f, 1080, 540}, Case{150, 1080, 540},
+                          Case{1.25f, 900, 450}}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale);
+        UiHost host(world, library);
+        Offer offer;
+        offer.scale = c.scale;
+        ASSERT_TRUE(host.open(dsp, offer));
+        host.run(2);
+        ASSERT_EQ(host.sizes.size(), 1u);
+        EXPECT_EQ(host.sizes.front(), std::make_pair(c.width, c.height));
+        const auto id = xcb_window_t(reinterpret_cast<uintptr_t>(host.widget));
+        EXPECT_EQ(host.size_of(id), std::make_pair(c.width, c.height));
+        // The host's container grows: the window takes the largest step that fits.
+        EXPECT_EQ(host.resize_ui(1000, 1000), 0);
+        host.run(2);
+        EXPECT_EQ(host.size_of(id), std::make_pair(900, 450));
+    }
+}
+
+TEST_F(Lv2Window, BadParentsFailCleanlyAndTwoWindowsLiveSideBySide) {
+    const int descriptors = open_descriptors();
+    {
+        UiHost host(world, library);
+        Offer none;
+        none.parent = false;
+        EXPECT_FALSE(host.open(dsp, none));
+        Offer bogus;
+        bogus.parent_id = 0x7FFFFFF0u;
+        EXPECT_FALSE(host.open(dsp, bogus));
+        EXPECT_TRUE(host.children().empty());
+    }
+    EXPECT_EQ(open_descriptors(), descriptors);
+
+    lv2test::Instance other(world, 48000.0);
+    UiHost a(world, library), b(world, library);
+    ASSERT_TRUE(a.open(dsp));
+    ASSERT_TRUE(b.open(other));
+    a.run(2);
+    b.run(2);
+    EXPECT_EQ(a.children().size(), 1u);
+    EXPECT_EQ(b.children().size(), 1u);
+    a.close();
+    EXPECT_TRUE(a.children().empty());
+    b.run(2);
+    b.close();
+    EXPECT_TRUE(b.children().empty());
+}
+
+TEST_F(Lv2Window, AHundredOpenCloseCyclesLeaveNothingBehind) {
+    UiHost host(world, library);
+    const int descriptors = open_descriptors();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(host.open(dsp));
+        host.run(1);
+        host.close();
+    }
+    EXPECT_TRUE(host.children().empty());
+    EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+}  // namespace
+}  // namespace daxen::testing
