@@ -308,6 +308,35 @@ TEST_F(Lv2Window, WithoutTouchOrInstanceAccessEditsStillReachThePorts) {
     EXPECT_TRUE(host.sizes.empty());
 }
 
+// Through instance access the window reads what the plug-in plays: its title line then differs
+// from the one a window without that access shows.
+TEST_F(Lv2Window, WithInstanceAccessItShowsWhatThePluginPlays) {
+    dsp.activate();
+    dsp.free_wheel() = 1.0f;  // the first block waits for the beat
+    dsp.begin_events();
+    dsp.position(0, 1.0f, 120.0f);
+    dsp.run(512);
+    dsp.begin_events();
+    dsp.run(512);
+    bool sounding = false;
+    for (float sample : dsp.audio(0)) sounding = sounding || sample != 0.0f;
+    ASSERT_TRUE(sounding);
+
+    const gui::Rect& title = gui::layout().title;
+    const auto title_pixels = [&](bool instance_access) {
+        UiHost host(world, library);
+        Offer offer;
+        offer.instance_access = instance_access;
+        EXPECT_TRUE(host.open(dsp, offer));
+        host.run(3);
+        if (instance_access) host.screenshot(DAXEN_SCREENSHOT_DIR, "lv2-window-playing", 720, 360);
+        return host.pixels(int(title.x), int(title.y), int(title.w), int(title.h));
+    };
+    const std::vector<uint8_t> with = title_pixels(true), without = title_pixels(false);
+    ASSERT_FALSE(with.empty());
+    EXPECT_NE(with, without);
+}
+
 TEST_F(Lv2Window, TheHostsScaleAndResizingKeepToTheSteps) {
     struct Case {
         float scale;

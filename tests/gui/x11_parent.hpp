@@ -69,6 +69,21 @@ class X11Parent {
         pointer(XCB_BUTTON_RELEASE, 1);
     }
 
+    // The pixels of a rectangle of the window, as the server holds them (empty on failure).
+    std::vector<uint8_t> pixels(int x, int y, int width, int height) {
+        sync();
+        auto* image = xcb_get_image_reply(
+            display_,
+            xcb_get_image(display_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, int16_t(x), int16_t(y),
+                          uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        if (!image) return {};
+        const uint8_t* data = xcb_get_image_data(image);
+        std::vector<uint8_t> out(data, data + xcb_get_image_data_length(image));
+        std::free(image);
+        return out;
+    }
+
     // Saves the top left width × height of the window as <dir>/<name>.png.
     void screenshot(const std::string& dir, const std::string& name, int width, int height) {
         auto* image =
