@@ -70,7 +70,7 @@ struct Offer {
     bool touch = true;
     bool resize = true;
     bool instance_access = true;
-    float scale = 0;  // 0: no ui:scaleFactor option
+    float scale = 0;                    // 0: no ui:scaleFactor option
     std::optional<uint32_t> parent_id;  // instead of the host's window
 };
 
@@ -86,8 +86,8 @@ class UiHost : public X11Parent {
                        return 0;
                    }};
         touch_ = {this, [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
-                      static_cast<UiHost*>(h)->events.push_back(
-                          "touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+                      static_cast<UiHost*>(h)->events.push_back("touch " + std::to_string(port) +
+                                                                (grabbed ? " on" : " off"));
                   }};
         scale_ = offer.scale;
         options_.clear();
@@ -158,7 +158,7 @@ class UiHost : public X11Parent {
 
     LV2UI_Handle handle = nullptr;
     LV2UI_Widget widget = nullptr;
-    int idle_refusals = 0;  // idle calls that asked to close the window
+    int idle_refusals = 0;            // idle calls that asked to close the window
     std::vector<std::string> events;  // "touch <port> on|off", "write <port> <value>"
     std::vector<std::pair<int, int>> sizes;
 

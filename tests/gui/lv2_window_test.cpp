@@ -48,8 +48,8 @@ class Lv2Window : public ::testing::Test {
 TEST_F(Lv2Window, TheBundleDescribesAnIdledX11UiInThePluginsLibrary) {
     EXPECT_EQ(library.count, 1);
     EXPECT_EQ(library.uri, std::string(lv2test::kPluginUri) + "#ui");
-    char* plugin_binary = lilv_file_uri_parse(
-        lilv_node_as_uri(lilv_plugin_get_library_uri(world.plugin())), nullptr);
+    char* plugin_binary =
+        lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(world.plugin())), nullptr);
     EXPECT_EQ(library.binary, plugin_binary);
     lilv_free(plugin_binary);
 
@@ -173,8 +173,8 @@ TEST_F(Lv2Window, TheHostsScaleAndResizingKeepToTheSteps) {
         float scale;
         int width, height;
     };
-    for (const Case& c : {Case{0, 720, 360}, Case{1.5f, 1080, 540}, Case{150, 1080, 540},
-                          Case{1.25f, 900, 450}}) {
+    for (const Case& c :
+         {Case{0, 720, 360}, Case{1.5f, 1080, 540}, Case{150, 1080, 540}, Case{1.25f, 900, 450}}) {
         SCOPED_TRACE(::testing::Message() << "scale " << c.scale);
         UiHost host(world, library);
         Offer offer;

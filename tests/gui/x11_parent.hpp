@@ -50,8 +50,7 @@ class X11Parent {
     }
     // The size of one of its windows, 0 × 0 when it is not there.
     std::pair<int, int> size_of(xcb_window_t window) {
-        auto* reply =
-            xcb_get_geometry_reply(display_, xcb_get_geometry(display_, window), nullptr);
+        auto* reply = xcb_get_geometry_reply(display_, xcb_get_geometry(display_, window), nullptr);
         if (!reply) return {0, 0};
         const std::pair<int, int> size{reply->width, reply->height};
         std::free(reply);

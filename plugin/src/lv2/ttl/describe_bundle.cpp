@@ -190,8 +190,7 @@ std::string plugin_description(int minor, int micro, bool with_ui) {
         << "    lv2:extensionData state:interface ;\n"
         << "    pg:mainOutput " << uri(lv2::kOutputSymbols[0]) << " ;\n";
     if (with_ui) out << "    ui:ui " << uri(identity::kLv2UiFragment) << " ;\n";
-    out
-        << "    lv2:port [\n"
+    out << "    lv2:port [\n"
         << "        a lv2:InputPort , atom:AtomPort ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
         << "        atom:supports midi:MidiEvent , time:Position ;\n"

@@ -3,6 +3,8 @@
 #include <lv2/ui/ui.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "host/identity.hpp"
 #include "host/log.hpp"
@@ -11,6 +13,14 @@
 
 namespace daxen::lv2 {
 namespace {
+
+constexpr bool window_uri_is_plugin_uri_with_fragment() {
+    const std::string_view window = identity::kLv2UiUri;
+    const std::string_view plugin = identity::kLv2Uri;
+    return window.substr(0, plugin.size()) == plugin &&
+           window.substr(plugin.size()) == std::string("#") + identity::kLv2UiFragment;
+}
+static_assert(window_uri_is_plugin_uri_with_fragment());
 
 UiSession* session_of(LV2UI_Handle handle) {
     return static_cast<UiSession*>(handle);
@@ -23,7 +33,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const 
     try {
         const bool ours = plugin_uri != nullptr && std::strcmp(plugin_uri, identity::kLv2Uri) == 0;
         if (!ours || widget == nullptr) return nullptr;
-        const UiFeatures host = read_ui_features(features, ours);
+        const UiFeatures host = read_ui_features(features);
         auto session = UiSession::create(host, write, controller);
         if (!session) {
             host::log_line(host.parent == 0 ? "window not opened: the host gave no parent window"

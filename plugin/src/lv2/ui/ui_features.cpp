@@ -34,7 +34,7 @@ double scale_option(const LV2_Options_Option* options, const LV2_URID_Map* map) 
 
 }  // namespace
 
-UiFeatures read_ui_features(const LV2_Feature* const* features, bool plugin_is_ours) {
+UiFeatures read_ui_features(const LV2_Feature* const* features) {
     UiFeatures out;
     const LV2_Options_Option* options = nullptr;
     const LV2_URID_Map* map = nullptr;
@@ -47,7 +47,7 @@ UiFeatures read_ui_features(const LV2_Feature* const* features, bool plugin_is_o
             out.resize = static_cast<const LV2UI_Resize*>(feature->data);
         } else if (is(feature, LV2_UI__touch)) {
             out.touch = static_cast<const LV2UI_Touch*>(feature->data);
-        } else if (is(feature, LV2_INSTANCE_ACCESS_URI) && plugin_is_ours) {
+        } else if (is(feature, LV2_INSTANCE_ACCESS_URI)) {
             out.instance = static_cast<Lv2Plugin*>(feature->data);
         } else if (is(feature, LV2_OPTIONS__options)) {
             options = static_cast<const LV2_Options_Option*>(feature->data);

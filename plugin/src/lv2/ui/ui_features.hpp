@@ -12,15 +12,15 @@ class Lv2Plugin;
 
 // Pointers into the host's feature list; they stay valid while the window lives.
 struct UiFeatures {
-    std::uint32_t parent = 0;             // ui:parent, the X11 window to embed in (0: none)
+    std::uint32_t parent = 0;              // ui:parent, the X11 window to embed in (0: none)
     const LV2UI_Resize* resize = nullptr;  // ui:resize, told the window's size
     const LV2UI_Touch* touch = nullptr;    // ui:touch, told the start and end of gestures
     Lv2Plugin* instance = nullptr;         // instance-access: the plug-in in the same process
     double scale = 0;                      // ui:scaleFactor from the options, 0 when not given
 };
 
-// Reads the feature list. The instance is taken only when the host says it belongs to this
-// plug-in (the UI's plug-in URI is ours), as instance access hands over an untyped handle.
-UiFeatures read_ui_features(const LV2_Feature* const* features, bool plugin_is_ours);
+// Reads the feature list. Only for a window of this plug-in: instance access hands over an
+// untyped handle, which is then one of this library's instances.
+UiFeatures read_ui_features(const LV2_Feature* const* features);
 
 }  // namespace daxen::lv2

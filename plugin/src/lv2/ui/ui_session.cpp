@@ -11,8 +11,7 @@
 
 namespace daxen::lv2 {
 
-std::unique_ptr<UiSession> UiSession::create(const UiFeatures& features,
-                                             LV2UI_Write_Function write,
+std::unique_ptr<UiSession> UiSession::create(const UiFeatures& features, LV2UI_Write_Function write,
                                              LV2UI_Controller controller) {
     if (features.parent == 0 || write == nullptr) return nullptr;
     std::unique_ptr<UiSession> session(new UiSession(features, write, controller));

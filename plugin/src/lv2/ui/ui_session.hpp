@@ -23,8 +23,7 @@ namespace daxen::lv2 {
 class UiSession final : private gui::ParameterEditor {
   public:
     // Null, with nothing left behind, when there is no parent or it does not exist.
-    static std::unique_ptr<UiSession> create(const UiFeatures& features,
-                                             LV2UI_Write_Function write,
+    static std::unique_ptr<UiSession> create(const UiFeatures& features, LV2UI_Write_Function write,
                                              LV2UI_Controller controller);
     ~UiSession() override;
     UiSession(const UiSession&) = delete;
@@ -41,8 +40,7 @@ class UiSession final : private gui::ParameterEditor {
     void resize(int width, int height);
 
   private:
-    UiSession(const UiFeatures& features, LV2UI_Write_Function write,
-              LV2UI_Controller controller);
+    UiSession(const UiFeatures& features, LV2UI_Write_Function write, LV2UI_Controller controller);
     bool open();
     void report_size();
     gui::Snapshot snapshot();
