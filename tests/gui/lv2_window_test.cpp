@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "descriptors.hpp"
@@ -166,6 +169,32 @@ TEST_F(Lv2Window, WithInstanceAccessItShowsWhatThePluginPlays) {
     const std::vector<uint8_t> with = title_pixels(true), without = title_pixels(false);
     ASSERT_FALSE(with.empty());
     EXPECT_NE(with, without);
+}
+
+// The window reads the plug-in while its audio thread runs and its build finishes: only the
+// feed's atomics and the titles board cross between them (run under the thread sanitizer).
+TEST_F(Lv2Window, ReadsThePluginWhileItsAudioThreadRuns) {
+    dsp.activate();
+    dsp.begin_events();
+    dsp.position(0, 1.0f, 120.0f);  // the plug-in keeps time from here
+    std::atomic<bool> stop{false}, sounding{false};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            dsp.run(512);
+            for (float sample : dsp.audio(0)) {
+                if (sample != 0.0f) sounding.store(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    UiHost host(world, library);
+    EXPECT_TRUE(host.open(dsp));
+    for (int i = 0; i < 3000 && !sounding.load(); ++i) host.run(1);
+    host.run(10);
+    host.close();
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(sounding.load());
 }
 
 TEST_F(Lv2Window, TheHostsScaleAndResizingKeepToTheSteps) {
