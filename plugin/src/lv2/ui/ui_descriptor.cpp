@@ -26,13 +26,14 @@ UiSession* session_of(LV2UI_Handle handle) {
     return static_cast<UiSession*>(handle);
 }
 
-// Null, with one log line, when the host gives no parent window or one that does not exist.
+// Null when the host gives no parent window or one that does not exist (with one log line),
+// or no way to write the ports.
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
     try {
         const bool ours = plugin_uri != nullptr && std::strcmp(plugin_uri, identity::kLv2Uri) == 0;
-        if (!ours || widget == nullptr) return nullptr;
+        if (!ours || widget == nullptr || write == nullptr) return nullptr;
         const UiFeatures host = read_ui_features(features);
         auto session = UiSession::create(host, write, controller);
         if (!session) {
