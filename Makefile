@@ -74,7 +74,8 @@ fuzz: deps
 
 bench: build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)
-	for b in build/release/bench/*_bench; do $$b; done
+	for b in build/release/bench/*_bench; do \
+	  case $$b in *window_idle_bench) tests/gui/with_xvfb.sh $$b;; *) $$b;; esac; done
 
 format:
 	git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format -i

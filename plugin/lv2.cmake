@@ -1,6 +1,7 @@
 # The LV2 plug-in.
 #   daxen_lv2_describe - writes the bundle's Turtle files from the identity and the parameters
-#   daxen_ku_lv2       - the Daxen-Ku.lv2 bundle: the LV2 glue over the plug-in object
+#   daxen_ku_lv2       - the Daxen-Ku.lv2 bundle: the LV2 glue over the plug-in object, and its
+#                        X11 window (in the same library) when the window is built
 # Needs the host side that the CLAP plug-in builds (daxen_plugin_host) and Debian's lv2-dev.
 set(DAXEN_LV2_INSTALL_DIR "$ENV{HOME}/.lv2" CACHE PATH "Folder that cmake --install puts Daxen-Ku.lv2 in")
 
@@ -21,7 +22,16 @@ set_target_properties(daxen_ku_lv2 PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${DAXEN_LV2_BUNDLE_DIR}
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-# Only the descriptor function leaves the library.
+# The window: an X11 UI in the plug-in's own library, so that the host's instance access hands
+# it an instance of the very same code.
+set(DAXEN_LV2_UI_ARG "")
+if(TARGET daxen_window)
+  file(GLOB DAXEN_LV2_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/lv2/ui/*.cpp)
+  target_sources(daxen_ku_lv2 PRIVATE ${DAXEN_LV2_UI_SOURCES})
+  target_link_libraries(daxen_ku_lv2 PRIVATE daxen_window)
+  set(DAXEN_LV2_UI_ARG "ui")
+endif()
+# Only the descriptor functions leave the library.
 set(daxen_lv2_exports ${CMAKE_CURRENT_SOURCE_DIR}/src/lv2/exports.map)
 target_link_options(daxen_ku_lv2 PRIVATE "-Wl,--version-script=${daxen_lv2_exports}" "-Wl,-z,defs")
 set_property(TARGET daxen_ku_lv2 APPEND PROPERTY LINK_DEPENDS ${daxen_lv2_exports})
@@ -41,6 +51,7 @@ add_custom_command(
   OUTPUT ${DAXEN_LV2_TTL}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DAXEN_LV2_BUNDLE_DIR}
   COMMAND daxen_lv2_describe ${DAXEN_LV2_BUNDLE_DIR} $<TARGET_FILE_NAME:daxen_ku_lv2>
+          ${DAXEN_LV2_UI_ARG}
   DEPENDS daxen_lv2_describe
   COMMENT "Describing the Daxen-Ku.lv2 bundle"
   VERBATIM)

@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev nlohmann-json3-dev
   libcairo2-dev libfreetype-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core xvfb xauth
   libcli11-dev python3-mido
-  qtractor ardour
+  qtractor ardour jalv jackd2 x11-utils
   lv2-dev liblilv-dev lilv-utils sordi
   libmpfr-dev clang g++-aarch64-linux-gnu qemu-user
 )

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace daxen::testing {
@@ -47,6 +48,14 @@ class X11Parent {
         std::free(reply);
         return out;
     }
+    // The size of one of its windows, 0 × 0 when it is not there.
+    std::pair<int, int> size_of(xcb_window_t window) {
+        auto* reply = xcb_get_geometry_reply(display_, xcb_get_geometry(display_, window), nullptr);
+        if (!reply) return {0, 0};
+        const std::pair<int, int> size{reply->width, reply->height};
+        std::free(reply);
+        return size;
+    }
     void pointer(uint8_t type, uint8_t button, int x = 0, int y = 0) {
         xcb_test_fake_input(display_, type, button, XCB_CURRENT_TIME,
                             type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, int16_t(x), int16_t(y),
@@ -57,6 +66,21 @@ class X11Parent {
         pointer(XCB_MOTION_NOTIFY, 0, x, y);
         pointer(XCB_BUTTON_PRESS, 1);
         pointer(XCB_BUTTON_RELEASE, 1);
+    }
+
+    // The pixels of a rectangle of the window, as the server holds them (empty on failure).
+    std::vector<uint8_t> pixels(int x, int y, int width, int height) {
+        sync();
+        auto* image = xcb_get_image_reply(
+            display_,
+            xcb_get_image(display_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, int16_t(x), int16_t(y),
+                          uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        if (!image) return {};
+        const uint8_t* data = xcb_get_image_data(image);
+        std::vector<uint8_t> out(data, data + xcb_get_image_data_length(image));
+        std::free(image);
+        return out;
     }
 
     // Saves the top left width × height of the window as <dir>/<name>.png.

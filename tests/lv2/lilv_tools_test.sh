@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the bundle into a scratch folder the way `cmake --install` does, checks its Turtle
 # files with lv2_validate against the LV2 vocabularies in /usr/lib/lv2, then checks what
-# Debian's lilv tools (lv2ls, lv2info) read from it: the URI, name, ports, groups and ranges.
+# Debian's lilv tools (lv2ls, lv2info) read from it: the URI, name, ports, groups, ranges and
+# the window.
 # Usage: lilv_tools_test.sh <build folder> <plug-in URI> <install folder>
 set -eu
 build=$1
@@ -38,6 +39,13 @@ expect 'Class:[[:space:]]+Instrument'
 expect 'Required Features:[[:space:]]+http://lv2plug.in/ns/ext/urid#map'
 expect 'Extension Data:[[:space:]]+http://lv2plug.in/ns/ext/state#interface'
 expect 'Binary:.*/Daxen-Ku.lv2/Daxen-Ku.so'
+# The window, when the build has one: an X11 UI in the same library.
+if grep -q 'ui:X11UI' "$bundle_parent/Daxen-Ku.lv2/manifest.ttl"; then
+    expect "^[[:space:]]*$uri#ui\$"
+    expect 'Class:[[:space:]]+http://lv2plug.in/ns/extensions/ui#X11UI'
+    [ "$(printf '%s\n' "$info" | grep -c 'Binary:.*/Daxen-Ku.lv2/Daxen-Ku.so')" -eq 2 ] ||
+        { echo "the window is not in the plug-in's library"; fail=1; }
+fi
 # One atom input, ten audio outputs in five stereo groups, six controls and the free-wheel.
 for group in mix drums bass music voice; do
     expect "Group:[[:space:]]+$uri#$group\$"

@@ -2,6 +2,7 @@
 #include "gui/typeface.hpp"
 
 #include <cairo-ft.h>
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -30,9 +31,27 @@ void release_freetype(void* data) {
     delete ft;
 }
 
+// The drawing library keeps font faces in caches of its own after the last window lets go of
+// them and frees them later, through release_freetype, reading the font bytes embedded in this
+// library until then. So once a typeface has been made, the library that holds that code and
+// those bytes stays loaded for the rest of the process: a host that unloads the plug-in after
+// closing its window must not leave the caches pointing at code that is gone.
+void keep_this_library_loaded() {
+    static const bool kept = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&release_freetype), &info) != 0 &&
+            info.dli_fname != nullptr) {
+            dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return true;
+    }();
+    (void)kept;
+}
+
 }  // namespace
 
 Typeface::Typeface() {
+    keep_this_library_loaded();
     auto* ft = new FreeType;
     if (FT_Init_FreeType(&ft->library) != 0 ||
         FT_New_Memory_Face(ft->library, daxen_gui_font, FT_Long(daxen_gui_font_size), 0,

@@ -25,6 +25,9 @@ inline constexpr char kClapId[] = "com." DAXEN_MAKER_DOMAIN ".daxen-ku";
 // The LV2 plug-in URI, under the web domain that the reverse-DNS CLAP id names. Hosts store it
 // in their sessions; its port groups and state key hang off it as fragments.
 inline constexpr char kLv2Uri[] = "https://" DAXEN_MAKER_DOMAIN ".com/plugins/daxen-ku";
+// The LV2 plug-in's window, a fragment of the plug-in's URI.
+inline constexpr char kLv2UiFragment[] = "ui";
+inline constexpr char kLv2UiUri[] = "https://" DAXEN_MAKER_DOMAIN ".com/plugins/daxen-ku#ui";
 inline constexpr char kDescription[] = "One button, one beat";
 inline constexpr char kProductUrl[] = DAXEN_PRODUCT_URL;
 inline constexpr char kManualUrl[] = DAXEN_PRODUCT_URL;

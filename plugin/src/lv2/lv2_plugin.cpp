@@ -18,10 +18,17 @@
 namespace daxen::lv2 {
 namespace {
 
-BuildFunction beat_builder() {
+// The engine build, leaving each beat's title where a window can find it.
+BuildFunction beat_builder(const std::shared_ptr<BeatTitles>& titles) {
 #if DAXEN_LV2_WITH_ENGINE
-    return engine_build;
+    return [titles](const BeatRequest& request) {
+        BeatTitle title;
+        BeatContent content = engine_build_titled(request, title);
+        titles->publish(request, std::move(title));
+        return content;
+    };
 #else
+    (void)titles;
     return {};
 #endif
 }
@@ -32,7 +39,8 @@ void fill_zero(float* channel, std::uint32_t frames) {
 
 }  // namespace
 
-Lv2Plugin::Lv2Plugin(const HostFeatures& host) : host_(host), plugin_(beat_builder()) {
+Lv2Plugin::Lv2Plugin(const HostFeatures& host)
+    : host_(host), titles_(std::make_shared<BeatTitles>()), plugin_(beat_builder(titles_)) {
     // Ports start at the defaults the description gives them.
     for (std::size_t i = 0; i < kParamCount; ++i) {
         seen_[i] = plugin_.parameters()->at(i).default_plain();

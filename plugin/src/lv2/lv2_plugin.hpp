@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "beat_plugin.hpp"
+#include "beat_titles.hpp"
 #include "lv2/host_clock.hpp"
 #include "lv2/host_features.hpp"
 #include "lv2/ports.hpp"
@@ -44,6 +46,11 @@ class Lv2Plugin {
 
     const HostFeatures& host() const { return host_; }
 
+    // What a window reads through the host's instance access, on the host's UI thread: the
+    // render loop's feed (atomics only) and the titles the builds leave.
+    ViewFeed& view_feed() { return plugin_.view_feed(); }
+    const BeatTitles& titles() const { return *titles_; }
+
   private:
     // Note events gathered per stretch; more than this are handed over in extra zero-length
     // calls, so none is lost and nothing is allocated.
@@ -57,6 +64,7 @@ class Lv2Plugin {
     static void log_from_plugin(void* self, const char* line) noexcept;
 
     HostFeatures host_;
+    std::shared_ptr<BeatTitles> titles_;  // written by the builds, read by a window
     BeatPlugin plugin_;
 
     // Port buffers, set by connect_port.

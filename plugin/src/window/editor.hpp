@@ -47,6 +47,8 @@ class Editor : private PointerSink {
     void close();
     // The descriptor to watch for reading once a parent is set, else -1.
     int fd() const { return window_ ? window_->fd() : -1; }
+    // The X11 window's id once a parent is set, else 0.
+    std::uint32_t window_id() const { return window_ ? window_->id() : 0; }
 
     // The host's callbacks: the descriptor became readable, the timer fired.
     void on_fd();

@@ -1,5 +1,6 @@
 // Writes the bundle's manifest.ttl and the plug-in's description from the identity constants,
-// the port layout and the parameters. Usage: describe_bundle <bundle folder> <library file>
+// the port layout and the parameters, and the window's when there is one.
+// Usage: describe_bundle <bundle folder> <library file> [ui]
 #include <charconv>
 #include <fstream>
 #include <initializer_list>
@@ -23,6 +24,7 @@ constexpr char kPrefixes[] =
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix ext: <http://lv2plug.in/ns/ext/> .\n"
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
@@ -34,6 +36,7 @@ constexpr char kPrefixes[] =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
 
@@ -152,10 +155,23 @@ void write_control_ports(std::ostream& out) {
         << "    ]";
 }
 
-std::string plugin_description(int minor, int micro) {
+// The window: an X11 UI embedded in the host's window and driven by its idle calls. With
+// instance access it also shows the meters, the playhead and what the beat is.
+void write_ui(std::ostream& out) {
+    out << uri(identity::kLv2UiFragment) << "\n"
+        << "    a ui:X11UI ;\n"
+        << "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ext:instance-access , opts:options ,\n"
+        << "        urid:map ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
+        << "    lv2:extensionData ui:idleInterface , ui:resize .\n\n";
+}
+
+std::string plugin_description(int minor, int micro, bool with_ui) {
     std::ostringstream out;
     out << kPrefixes << "\n";
     write_groups(out);
+    if (with_ui) write_ui(out);
     out << uri() << "\n"
         << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
         << "    doap:name " << literal(identity::kName) << " ;\n"
@@ -172,8 +188,9 @@ std::string plugin_description(int minor, int micro) {
         << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , log:log ;\n"
         << "    opts:supportedOption param:sampleRate , bufsz:maxBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n"
-        << "    pg:mainOutput " << uri(lv2::kOutputSymbols[0]) << " ;\n"
-        << "    lv2:port [\n"
+        << "    pg:mainOutput " << uri(lv2::kOutputSymbols[0]) << " ;\n";
+    if (with_ui) out << "    ui:ui " << uri(identity::kLv2UiFragment) << " ;\n";
+    out << "    lv2:port [\n"
         << "        a lv2:InputPort , atom:AtomPort ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
         << "        atom:supports midi:MidiEvent , time:Position ;\n"
@@ -188,14 +205,23 @@ std::string plugin_description(int minor, int micro) {
     return out.str();
 }
 
-std::string manifest(std::string_view library) {
+std::string manifest(std::string_view library, bool with_ui) {
     std::ostringstream out;
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    if (with_ui) out << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
+    out << "\n"
         << uri() << "\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << library << "> ;\n"
         << "    rdfs:seeAlso <" << identity::kName << ".ttl> .\n";
+    if (with_ui) {
+        out << "\n"
+            << uri(identity::kLv2UiFragment) << "\n"
+            << "    a ui:X11UI ;\n"
+            << "    ui:binary <" << library << "> ;\n"
+            << "    rdfs:seeAlso <" << identity::kName << ".ttl> .\n";
+    }
     return out.str();
 }
 
@@ -209,8 +235,9 @@ bool write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: describe_bundle <bundle folder> <library file name>\n";
+    const bool with_ui = argc == 4 && std::string_view(argv[3]) == "ui";
+    if (argc != 3 && !with_ui) {
+        std::cerr << "usage: describe_bundle <bundle folder> <library file name> [ui]\n";
         return 2;
     }
     int minor = 0;
@@ -220,9 +247,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = argv[1];
-    if (!write_file(join({folder, "/manifest.ttl"}), manifest(argv[2])) ||
+    if (!write_file(join({folder, "/manifest.ttl"}), manifest(argv[2], with_ui)) ||
         !write_file(join({folder, "/", identity::kName, ".ttl"}),
-                    plugin_description(minor, micro))) {
+                    plugin_description(minor, micro, with_ui))) {
         std::cerr << "describe_bundle: cannot write into " << folder << "\n";
         return 1;
     }
