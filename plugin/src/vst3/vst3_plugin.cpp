@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "host/library_lifetime.hpp"
 #include "host/log.hpp"
 #include "host/param_mapping.hpp"
 #include "host/sample_rate.hpp"
 #include "state/state_document.hpp"
 #include "state/state_stream.hpp"
 #include "vst3/faces.hpp"
-#include "vst3/module.hpp"
 #include "vst3/param_values.hpp"
 #include "vst3/vst3_events.hpp"
 
@@ -120,12 +120,12 @@ Vst3Plugin::Vst3Plugin()
     plugin_.set_log(
         LogSink{[](void*, const char* line) noexcept { host::log_line(line); }, nullptr});
     bus_active_.fill(true);
-    instance_created();
+    host::instance_created();
 }
 
 Vst3Plugin::~Vst3Plugin() {
     set_handler(nullptr);
-    instance_destroyed();
+    host::instance_destroyed();
 }
 
 tresult Vst3Plugin::query(const char* iid, void** obj) {
