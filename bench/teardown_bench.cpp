@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using daxen::testing::EventList;
 using daxen::testing::Instance;
 using daxen::testing::LoadedBundle;
 using daxen::testing::Outputs;
@@ -39,6 +41,53 @@ void BM_DestroyDuringBuild(benchmark::State& state) {
     state.counters["worst_ms"] = worst * 1000.0;
 }
 BENCHMARK(BM_DestroyDuringBuild)
+    ->Arg(44100)
+    ->Arg(192000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(16);
+
+// Processes blocks with the transport playing until the instance sounds: its beat has been
+// built and taken over.
+void play_until_sounding(Instance& instance, double rate) {
+    Outputs outputs(512);
+    const auto transport = daxen::testing::playing_transport(0, rate);
+    for (;;) {
+        instance.process(outputs, 512, nullptr, &transport);
+        for (std::uint32_t f = 0; f < 512; ++f) {
+            if (outputs.at(0, 0, f) != 0.0f) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Each iteration: an instance plays its first beat, is given another Beat number, and is
+// destroyed while that beat builds, so destruction releases the playing beat and the
+// unfinished build both. The wait before destruction grows over the first 0.4 s of the build.
+void BM_DestroyDuringRebuild(benchmark::State& state) {
+    static LoadedBundle bundle;
+    const auto rate = static_cast<double>(state.range(0));
+    double worst = 0.0;
+    int iteration = 0;
+    for (auto _ : state) {
+        auto instance = std::make_unique<Instance>(bundle);
+        instance->activate(rate, 512);
+        play_until_sounding(*instance, rate);
+        EventList change;
+        change.param(0, daxen::testing::kBeatId, 2.0 + iteration % 16);
+        Outputs outputs(512);
+        instance->process(outputs, 512, &change);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 25 * (iteration++ % 16)));
+        const auto start = std::chrono::steady_clock::now();
+        instance.reset();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_ms"] = worst * 1000.0;
+}
+BENCHMARK(BM_DestroyDuringRebuild)
     ->Arg(44100)
     ->Arg(192000)
     ->UseManualTime()

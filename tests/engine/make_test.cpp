@@ -154,6 +154,15 @@ TEST(Make, AStopCheckIsAskedThroughoutAndAYesEndsTheBuild) {
         EXPECT_THROW(make(bank, 3, 17, std::nullopt, 8000.0f, stopping), BuildStopped) << yes_at;
         EXPECT_EQ(n, yes_at);
     }
+    // What a stopped build leaves behind for the next (the voices' tables) changes no byte.
+    const MakeOutput after = make(bank, 3, 17, std::nullopt, 8000.0f);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        ASSERT_EQ(plain.stems[s].size(), after.stems[s].size());
+        EXPECT_EQ(std::memcmp(plain.stems[s].data(), after.stems[s].data(),
+                              plain.stems[s].size() * sizeof(float)),
+                  0)
+            << s;
+    }
 }
 
 }  // namespace

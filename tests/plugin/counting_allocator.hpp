@@ -19,14 +19,17 @@ void __libc_free(void*);
 
 namespace {
 thread_local bool counting = false;
-std::atomic<long> counted{0};
+std::atomic<long> counted{0};             // by every thread
+thread_local long counted_by_thread = 0;  // by the calling thread
 
 struct CountingScope {
     CountingScope() { counting = true; }
     ~CountingScope() { counting = false; }
 };
 void note() {
-    if (counting) counted.fetch_add(1, std::memory_order_relaxed);
+    if (!counting) return;
+    counted.fetch_add(1, std::memory_order_relaxed);
+    ++counted_by_thread;
 }
 void* checked(void* p) {
     if (p == nullptr) throw std::bad_alloc();

@@ -17,8 +17,4 @@ struct Watched {
 };
 Watched watched() noexcept;
 
-// Called by the replaced C library functions.
-void note_allocation() noexcept;
-void note_wait() noexcept;
-
 }  // namespace daxen::soak

@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "clap_host.hpp"
+#include "eventually.hpp"
 #include "process_census.hpp"
 
 namespace daxen::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Output ports as a host may hand them over: any number of ports and channels, channel
 // pointers that may be null. Every sample starts as a marker that must not survive in a
@@ -76,16 +75,6 @@ class Ports {
     std::vector<float*> pointers_;
     std::vector<abi::AudioBuffer> buffers_;
 };
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(300)) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Processes stereo blocks until the instance sounds (the beat of its key has been built and
 // taken over) with the transport playing.

@@ -41,7 +41,7 @@ Interface* query(v3::IComponent* component, const v3::Uid& iid) {
 
 }  // namespace
 
-Vst3Module::Vst3Module(const std::string& path) {
+Vst3Module::Vst3Module(const std::string& path, Unloading unloading) : unloading_(unloading) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw std::runtime_error(dlerror());
     auto entry = reinterpret_cast<bool (*)(void*)>(symbol("ModuleEntry"));
@@ -56,6 +56,7 @@ Vst3Module::Vst3Module(const std::string& path) {
 Vst3Module::~Vst3Module() {
     factory_->vtbl->unknown.release(factory_);
     if (auto exit = reinterpret_cast<bool (*)()>(symbol("ModuleExit"))) exit();
+    if (unloading_ == Unloading::unloaded_when_closed) dlclose(handle_);
 }
 
 void* Vst3Module::symbol(const char* name) const {

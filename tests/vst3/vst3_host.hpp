@@ -21,11 +21,17 @@ namespace daxen::vst3test {
 
 namespace v3 = daxen::vst3abi;
 
+// Whether the module's destruction closes the library with dlclose, which unloads it when
+// nothing else holds it.
+enum class Unloading { kept_loaded, unloaded_when_closed };
+
 // The library of the bundle the build produced, opened with dlopen and entered. It stays loaded
-// for the rest of the process, as many hosts keep plug-in libraries.
+// for the rest of the process, as many hosts keep plug-in libraries, unless asked otherwise.
 class Vst3Module {
   public:
-    explicit Vst3Module(const std::string& path = DAXEN_VST3_LIBRARY);
+    explicit Vst3Module(const std::string& path = DAXEN_VST3_LIBRARY,
+                        Unloading unloading = Unloading::kept_loaded);
+    explicit Vst3Module(Unloading unloading) : Vst3Module(DAXEN_VST3_LIBRARY, unloading) {}
     ~Vst3Module();
     Vst3Module(const Vst3Module&) = delete;
     Vst3Module& operator=(const Vst3Module&) = delete;
@@ -37,6 +43,7 @@ class Vst3Module {
   private:
     void* handle_ = nullptr;
     v3::IPluginFactory3* factory_ = nullptr;
+    Unloading unloading_;
 };
 
 // Host-side interfaces, declared the way C++ hosts declare them: pure virtual methods in the

@@ -1,6 +1,8 @@
 // Large render buffers. A build's buffers are tens of megabytes each and are written from end to
 // end right after allocation. Asking the kernel to map all their pages in one call is cheaper
-// than taking one page fault per 4 KiB page during the fill.
+// than taking one page fault per 4 KiB page during the fill; backing the largest with 2 MiB
+// pages makes giving them back cheap too, which bounds how long destroying the last instance
+// takes (half a gigabyte at 192000 Hz: some 50 ms in 4 KiB pages, a few in 2 MiB pages).
 #pragma once
 
 #include <algorithm>
@@ -22,11 +24,25 @@ inline std::vector<float> filled_buffer(std::size_t size, float value, const Sto
     constexpr std::size_t kPart = std::size_t{1} << 19;  // values, 2 MiB
     std::vector<float> v;
     v.reserve(size);
+#if defined(__linux__) && (defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE))
+    constexpr std::uintptr_t kPage = 4096;
+#endif
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Blocks this large are mapped on their own by the C library's allocator, so the advice
+    // covers no memory that other allocations share. Where the system offers no 2 MiB pages
+    // the advice is refused or ignored and the pages stay small.
+    constexpr std::size_t kHugePagesFrom = std::size_t{32} << 20;  // bytes
+    if (size * sizeof(float) >= kHugePagesFrom) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t last = (begin + size * sizeof(float)) & ~(kPage - 1);
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
     for (std::size_t done = 0; done < size;) {
         stop();
         const std::size_t part = std::min(kPart, size - done);
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-        constexpr std::uintptr_t kPage = 4096;
         const auto begin = reinterpret_cast<std::uintptr_t>(v.data() + done);
         const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
         const std::uintptr_t last = (begin + part * sizeof(float)) & ~(kPage - 1);

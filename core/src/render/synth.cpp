@@ -23,6 +23,7 @@ namespace {
 
 // Frames per chunk of the two-pass loops below.
 constexpr std::size_t kChunk = 256;
+static_assert(kStopCheckFrames % kChunk == 0, "stop checks fall on chunk starts");
 
 // Frequency ratios of the chorus, flattest first; the flatter ones lean left.
 constexpr std::array<float, 5> kChorusRatios = {0.9936663f, 0.997116f, 1.0f, 1.0034717f,
@@ -41,7 +42,8 @@ struct FrameTable {
 // alive when a later lookup drops the thread's tables.
 template <typename Value>
 std::shared_ptr<const std::vector<float>> frame_table(const std::array<float, 4>& settings,
-                                                      std::uint64_t count, Value value) {
+                                                      std::uint64_t count, const StopCheck& stop,
+                                                      Value value) {
     constexpr std::size_t kMaxTables = 32;
     thread_local std::vector<FrameTable> tables;
     std::array<std::uint32_t, 4> key{};
@@ -55,7 +57,11 @@ std::shared_ptr<const std::vector<float>> frame_table(const std::array<float, 4>
         table = &tables.emplace_back(FrameTable{key, std::make_shared<std::vector<float>>()});
     }
     std::vector<float>& v = *table->values;
-    for (std::uint64_t j = v.size(); j < count; ++j) v.push_back(value(j));
+    // A stop leaves the values computed so far, which a later lookup extends.
+    for (std::uint64_t j = v.size(); j < count; ++j) {
+        if (j % kStopCheckFrames == 0) stop();
+        v.push_back(value(j));
+    }
     return table->values;
 }
 
@@ -132,7 +138,7 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
     // it comes from the thread's tables. Per chunk, first the amplitude of every frame, which
     // depends only on the frame's time, then the oscillators and filters, which carry state.
     const auto sweep_table =
-        frame_table({rate, cutoff, env_amount, 0.0f}, count, [&](std::uint64_t j) {
+        frame_table({rate, cutoff, env_amount, 0.0f}, count, m.stop, [&](std::uint64_t j) {
             const float t = static_cast<float>(j) / rate;
             const float fc = std::min((1.0f + env_amount * math::exp(-t / 0.18f)) * cutoff, fc_max);
             return 2.0f * math::sin(kPi * fc / rate);
@@ -140,6 +146,7 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
     const float* sweep = sweep_table->data();
     std::array<float, kChunk> amp{};
     for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
+        if (begin % kStopCheckFrames == 0 && begin > 0) m.stop();
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
         const float* coeff = sweep + begin;
         const std::size_t quiet = quiet_frames(first, begin, size);
@@ -229,12 +236,13 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
     float* out = m.stems[kBass].data() + 2 * at;
     float phase = 0.0f;
     // The two exponential curves depend only on the frame, the rate and the length.
-    const auto pitch_table = frame_table({rate, 0.018f, 0.0f, 1.0f}, count, [&](std::uint64_t i) {
-        return math::exp(-(static_cast<float>(i) / rate) / 0.018f);
-    });
-    const auto level_table = frame_table({rate, seconds, 0.0f, 2.0f}, count, [&](std::uint64_t i) {
-        return math::exp(-2.0f * (static_cast<float>(i) / rate) / seconds);
-    });
+    const auto pitch_table = frame_table(
+        {rate, 0.018f, 0.0f, 1.0f}, count, m.stop,
+        [&](std::uint64_t i) { return math::exp(-(static_cast<float>(i) / rate) / 0.018f); });
+    const auto level_table =
+        frame_table({rate, seconds, 0.0f, 2.0f}, count, m.stop, [&](std::uint64_t i) {
+            return math::exp(-2.0f * (static_cast<float>(i) / rate) / seconds);
+        });
     const float* pitch_curve = pitch_table->data();
     const float* level_curve = level_table->data();
     // Per chunk: the increments and amplitudes (time only), then the phase, which carries from
@@ -242,6 +250,7 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
     std::array<float, kChunk> inc;
     std::array<float, kChunk> amp;
     for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
+        if (begin % kStopCheckFrames == 0 && begin > 0) m.stop();
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
         for (std::size_t k = 0; k < size; ++k) {
             const std::uint64_t i = begin + k;

@@ -6,8 +6,8 @@
 #include "clap/clap_events.hpp"
 #include "clap/extensions.hpp"
 #include "clap/guard.hpp"
-#include "clap/module.hpp"
 #include "clap/window_session.hpp"
+#include "host/library_lifetime.hpp"
 #include "host/param_mapping.hpp"
 #include "host/sample_rate.hpp"
 
@@ -131,7 +131,7 @@ ClapPlugin::ClapPlugin(const clapabi::Host* host, const clapabi::PluginDescripto
       titles_(std::make_shared<BeatTitles>()),
       plugin_(beat_builder(titles_)) {
     plugin_.set_log(LogSink{&ClapPlugin::log_from_plugin, this});
-    instance_created();
+    host::instance_created();
 }
 
 void ClapPlugin::log_from_plugin(void* self, const char* line) noexcept {
@@ -156,7 +156,7 @@ void ClapPlugin::on_main_thread() {
 
 ClapPlugin::~ClapPlugin() {
     window_.reset();
-    instance_destroyed();
+    host::instance_destroyed();
 }
 
 bool ClapPlugin::open_window() {

@@ -14,8 +14,4 @@ void module_deinit() noexcept;
 // The plug-in factory for exactly "clap.plugin-factory", null for every other id.
 const void* module_factory(const char* factory_id) noexcept;
 
-// Instances alive in this process; kept by the instances themselves.
-void instance_created() noexcept;
-void instance_destroyed() noexcept;
-
 }  // namespace daxen::clap

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/identity.hpp"
-#include "host/log.hpp"
+#include "host/library_lifetime.hpp"
 #include "lv2/guard.hpp"
 #include "lv2/state_extension.hpp"
 
@@ -60,6 +60,6 @@ const LV2_Descriptor kDescriptor{identity::kLv2Uri, instantiate, connect_port,  
 }  // namespace daxen::lv2
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    daxen::host::setup_logging();
+    daxen::host::library_started();
     return index == 0 ? &daxen::lv2::kDescriptor : nullptr;
 }

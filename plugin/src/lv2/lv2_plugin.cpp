@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/library_lifetime.hpp"
 #include "host/midi_notes.hpp"
-#include "lv2/module.hpp"
 #include "state/state_document.hpp"
 
 #if DAXEN_LV2_WITH_ENGINE
@@ -46,7 +46,7 @@ Lv2Plugin::Lv2Plugin(const HostFeatures& host)
         seen_[i] = plugin_.parameters()->at(i).default_plain();
     }
     plugin_.set_log(LogSink{&Lv2Plugin::log_from_plugin, this});
-    instance_created();
+    host::instance_created();
 }
 
 void Lv2Plugin::log_from_plugin(void* self, const char* line) noexcept {
@@ -55,7 +55,7 @@ void Lv2Plugin::log_from_plugin(void* self, const char* line) noexcept {
 }
 
 Lv2Plugin::~Lv2Plugin() {
-    instance_destroyed();
+    host::instance_destroyed();
 }
 
 void Lv2Plugin::connect_port(std::uint32_t port, void* data) {

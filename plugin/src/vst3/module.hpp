@@ -1,4 +1,4 @@
-// The library-wide side of the VST3 module: entry, exit and the count of live instances.
+// The library-wide side of the VST3 module: entry and exit.
 #pragma once
 
 namespace daxen::vst3 {
@@ -9,9 +9,5 @@ bool module_entry() noexcept;
 // Stops the shared worker thread and frees the sample bank when no instance is left, so that
 // the library can be unloaded with no thread of its own still running. Always true.
 bool module_exit() noexcept;
-
-// Instances alive in this process; kept by the instances themselves.
-void instance_created() noexcept;
-void instance_destroyed() noexcept;
 
 }  // namespace daxen::vst3

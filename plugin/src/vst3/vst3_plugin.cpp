@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "host/library_lifetime.hpp"
 #include "host/log.hpp"
 #include "host/param_mapping.hpp"
 #include "host/sample_rate.hpp"
 #include "state/state_document.hpp"
 #include "state/state_stream.hpp"
 #include "vst3/faces.hpp"
-#include "vst3/module.hpp"
 #include "vst3/param_values.hpp"
 #include "vst3/vst3_events.hpp"
 
@@ -76,9 +76,10 @@ AudioBus usable_bus(const AudioBusBuffers& bus) {
     return AudioBus{bus.channel_buffers32, static_cast<std::uint32_t>(bus.num_channels)};
 }
 
-void clear(const AudioBusBuffers& bus, std::uint32_t frames) {
+// Silences the channels from `first` on.
+void clear(const AudioBusBuffers& bus, std::uint32_t frames, std::int32_t first = 0) {
     if (bus.channel_buffers32 == nullptr) return;
-    for (std::int32_t c = 0; c < bus.num_channels; ++c) {
+    for (std::int32_t c = first; c < bus.num_channels; ++c) {
         if (bus.channel_buffers32[c] != nullptr)
             std::fill_n(bus.channel_buffers32[c], frames, 0.0f);
     }
@@ -120,12 +121,12 @@ Vst3Plugin::Vst3Plugin()
     plugin_.set_log(
         LogSink{[](void*, const char* line) noexcept { host::log_line(line); }, nullptr});
     bus_active_.fill(true);
-    instance_created();
+    host::instance_created();
 }
 
 Vst3Plugin::~Vst3Plugin() {
     set_handler(nullptr);
-    instance_destroyed();
+    host::instance_destroyed();
 }
 
 tresult Vst3Plugin::query(const char* iid, void** obj) {
@@ -242,6 +243,9 @@ void Vst3Plugin::apply_param_changes(IParameterChanges* changes) {
 bool Vst3Plugin::main_output(const ProcessData& data, std::uint32_t frames, AudioBus& mix) {
     if (data.outputs != nullptr && data.num_outputs > 0) {
         mix = usable_bus(data.outputs[0]);
+        // The mix fills two channels; whatever else the host gave stays silent rather than
+        // holding what its buffers held before.
+        clear(data.outputs[0], frames, mix.channel_count >= 2 ? 2 : 0);
         if (mix.channel_count >= 2) return true;
     }
     // No writable main output: render into the stand-in so the stems still play.
