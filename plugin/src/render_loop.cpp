@@ -178,13 +178,14 @@ void play_steady(const Beat& beat, std::uint64_t position, const std::array<floa
     const float* s2 = beat.stems[2].data() + 2 * position;
     const float* s3 = beat.stems[3].data() + 2 * position;
     if (out.all_stems) {
-        mix_with_stems(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at,
-                       out.left[0] + at, out.right[0] + at, out.left[1] + at, out.right[1] + at,
-                       out.left[2] + at, out.right[2] + at, out.left[3] + at, out.right[3] + at,
-                       count, peaks);
+        mix_run<true>(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at,
+                      out.left[0] + at, out.right[0] + at, out.left[1] + at, out.right[1] + at,
+                      out.left[2] + at, out.right[2] + at, out.left[3] + at, out.right[3] + at,
+                      count, peaks);
         return;
     }
-    mix_only(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at, count, peaks);
+    mix_run<false>(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, count, peaks);
     const std::array<const float*, 4> sources{s0, s1, s2, s3};
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
         if (out.left[k] != nullptr) {

@@ -14,32 +14,7 @@
 namespace daxen::testing {
 namespace {
 
-constexpr double kRate = 44100.0;
 constexpr uint32_t kBlock = 512;
-
-// A transport that plays at 120 BPM from wherever the render thread has got to.
-struct PlayingHost {
-    std::atomic<double> sample{0.0};
-    static au::Status state(void* u, bool* playing, bool* recording, bool* changed, double* sample,
-                            bool* cycling, double*, double*) {
-        *playing = true;
-        *recording = *changed = *cycling = false;
-        *sample = static_cast<PlayingHost*>(u)->sample.load();
-        return 0;
-    }
-    static au::Status beat(void* u, double* beat, double* tempo) {
-        *tempo = 120.0;
-        *beat = static_cast<PlayingHost*>(u)->sample.load() / kRate * 2.0;
-        return 0;
-    }
-    au::HostCallbacks callbacks() {
-        au::HostCallbacks c{};
-        c.user_data = this;
-        c.beat_and_tempo = beat;
-        c.transport_state = state;
-        return c;
-    }
-};
 
 // The host's render buffers: two single-channel buffers, or one interleaved pair.
 struct RenderBuffers {
@@ -55,9 +30,7 @@ struct RenderBuffers {
 // as it can; the render thread's calls are counted, each block of every element.
 TEST(AuAllocationFree, RenderNeverAllocatesFreesOrLocks) {
     const AuBundle bundle;
-    ::testing::internal::CaptureStdout();
-    AuInstance instance(bundle);
-    ::testing::internal::GetCapturedStdout();
+    AuInstance instance(bundle, true);
     ASSERT_EQ(instance.open_status(), au::kNoErr);
     PlayingHost host;
     ASSERT_EQ(instance.set(au::kPropHostCallbacks, host.callbacks()), au::kNoErr);
@@ -84,7 +57,7 @@ TEST(AuAllocationFree, RenderNeverAllocatesFreesOrLocks) {
         uint32_t flags = 0;
         ASSERT_EQ(instance.render_list(0, host.sample, kBlock, buffers.split, &flags), au::kNoErr);
         for (const float s : buffers.left) sounds = sounds || s != 0.0f;
-        host.sample = host.sample + kBlock;
+        host.sample += kBlock;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(sounds);
@@ -107,7 +80,7 @@ TEST(AuAllocationFree, RenderNeverAllocatesFreesOrLocks) {
     const long locks_before = locks_counted.load();
     int silent_blocks = 0;
     for (int block = 0; block < 4000; ++block) {
-        if (block % 500 == 499) host.sample = host.sample + 1.0e6;  // the host jumps
+        if (block % 500 == 499) host.sample += 1.0e6;  // the host jumps
         au::AudioBufferList& list = block % 2 == 0 ? buffers.split : buffers.interleaved;
         for (uint32_t element = 0; element < 5; ++element) {
             uint32_t flags = 0;
@@ -119,7 +92,7 @@ TEST(AuAllocationFree, RenderNeverAllocatesFreesOrLocks) {
             ASSERT_EQ(status, au::kNoErr);
             if (element == 0 && (flags & au::kRenderOutputIsSilence)) ++silent_blocks;
         }
-        host.sample = host.sample + kBlock;
+        host.sample += kBlock;
         if (block % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     done = true;
