@@ -29,7 +29,8 @@ inline std::uint32_t pair_peak(std::uint32_t peak, float l, float r) {
     return std::max(peak, std::max(magnitude_bits(l), magnitude_bits(r)));
 }
 
-// The mix, and with kStems all four stem outputs too, in one pass.
+// The mix, and with kStems all four stem outputs too, in one pass (without, the stem outputs
+// are not touched and may be null).
 template <bool kStems>
 inline void mix_run(const float* __restrict s0, const float* __restrict s1,
                     const float* __restrict s2, const float* __restrict s3, float g0, float g1,
