@@ -15,7 +15,9 @@ namespace {
 // the real worker building beats meanwhile: nothing on the audio path allocates or locks.
 TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesFreesOrLocks) {
     LoadedBundle bundle;
-    TestHost host({});
+    // No thread check: a debug build asks it on every call, and the test host's answer takes
+    // the host's own lock.
+    TestHost host({.thread_check = false});
     Instance instance(bundle, host.host());
     ASSERT_TRUE(instance.activate(48000.0, 256));
     Outputs outputs(256);
