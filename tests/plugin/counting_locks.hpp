@@ -23,9 +23,12 @@ __asm__(".symver daxen_libc_rwlock_wrlock, __pthread_rwlock_wrlock@GLIBC_2.2.5")
 namespace {
 // Locks that may wait, taken by counting threads. A try-lock never waits and is not counted;
 // a condition variable's wait needs its mutex locked first, so it shows here too.
-std::atomic<long> locks_counted{0};
+std::atomic<long> locks_counted{0};             // by every thread
+thread_local long locks_counted_by_thread = 0;  // by the calling thread
 void note_lock() {
-    if (counting) locks_counted.fetch_add(1, std::memory_order_relaxed);
+    if (!counting) return;
+    locks_counted.fetch_add(1, std::memory_order_relaxed);
+    ++locks_counted_by_thread;
 }
 }  // namespace
 
