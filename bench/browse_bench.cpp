@@ -2,42 +2,26 @@
 // times a second for five seconds; reports the time from the last change until its beat plays.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "beat_plugin.hpp"
+#include "bench_instance.hpp"
 #include "engine_build.hpp"
 
 namespace daxen {
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr std::uint32_t kBlock = 512;
-
-struct Outputs {
-    std::array<std::vector<float>, 10> channels;
-    std::array<float*, 10> pointers{};
-    std::array<AudioBus, 4> stems{};
-
-    Outputs() {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            channels[c].assign(kBlock, 0.0f);
-            pointers[c] = channels[c].data();
-        }
-        for (std::size_t k = 0; k < 4; ++k) stems[k] = AudioBus{&pointers[2 + 2 * k], 2};
-    }
-    AudioBus mix() { return AudioBus{&pointers[0], 2}; }
-};
+using bench::kBlock;
+using bench::Outputs;
 
 void BM_BrowseBeats(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto changes = static_cast<int>(state.range(0));
     for (auto _ : state) {
         BeatPlugin plugin(engine_build);
-        plugin.activate(kRate);
-        plugin.reset();
+        bench::start(plugin, kRate);
         Outputs out;
         Transport transport;
         transport.sample_rate = static_cast<float>(kRate);

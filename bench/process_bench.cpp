@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "beat_plugin.hpp"
+#include "bench_instance.hpp"
 
 namespace daxen {
 namespace {
 
-constexpr std::uint32_t kBlock = 512;
+using bench::kBlock;
+using bench::Outputs;
 
 // A loop with every sample distinct, so nothing can be folded away.
 std::unique_ptr<Beat> synthetic_beat(const BeatRequest& request, std::uint64_t frames) {
@@ -26,28 +28,12 @@ std::unique_ptr<Beat> synthetic_beat(const BeatRequest& request, std::uint64_t f
     return std::make_unique<Beat>(std::move(stems), request, frames);
 }
 
-struct Outputs {
-    std::array<std::vector<float>, 10> channels;
-    std::array<float*, 10> pointers{};
-    std::array<AudioBus, 4> stems{};
-
-    Outputs() {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            channels[c].assign(kBlock, 0.0f);
-            pointers[c] = channels[c].data();
-        }
-        for (std::size_t k = 0; k < 4; ++k) stems[k] = AudioBus{&pointers[2 + 2 * k], 2};
-    }
-    AudioBus mix() { return AudioBus{&pointers[0], 2}; }
-};
-
 // range(0): loop length in frames. 2116800 is a 24-bar loop at 120 BPM and 44100 Hz
 // (68 MB of stems, streamed from memory); 4096 stays in cache.
 void BM_Process(benchmark::State& state) {
     const auto frames = static_cast<std::uint64_t>(state.range(0));
     BeatPlugin plugin{BuildFunction{}};
-    plugin.activate(44100.0);
-    plugin.reset();
+    bench::start(plugin, 44100.0);
     Outputs out;
     const NoteEvent on{NoteEventKind::note_on, 0, 0, 60, 1.0f};
     Transport transport;

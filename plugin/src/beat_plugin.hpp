@@ -1,6 +1,7 @@
 // The plug-in instance independent of any host format: lifecycle and the render loop.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -96,11 +97,13 @@ class BeatPlugin {
     bool awaiting_beat() const;
     void wait_and_take_over();
     void take_over();
-    void publish_view(std::uint64_t block_start, std::uint32_t frames, bool gate);
+    // The largest magnitude among each stem's samples in a block, as they went out.
+    using StemPeaks = std::array<float, kBeatStemCount>;
+    void publish_view(const StemPeaks& peaks, bool gate);
     void exchange_locked();
     void count_note(const NoteEvent& note, bool locked);
-    void render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames, bool playing,
-                bool locked, const NoteEvents& notes);
+    StemPeaks render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
+                     bool playing, bool locked, const NoteEvents& notes);
 
     // Render loop state. params and slot are shared; the rest belongs to whichever thread
     // holds the object (the audio thread during process).

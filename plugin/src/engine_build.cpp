@@ -2,6 +2,7 @@
 #include "engine_build.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "make/make.hpp"
 #include "pool/thread_pool.hpp"
@@ -38,6 +39,15 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
     title.bars.clear();
     for (const BarSummary& bar : made.arrangement) title.bars.push_back({bar.section, bar.stems});
     return BeatContent{std::move(made.stems), made.frames};
+}
+
+BuildFunction titled_engine_build(std::shared_ptr<BeatTitles> titles) {
+    return [titles = std::move(titles)](const BeatRequest& request) {
+        BeatTitle title;
+        BeatContent content = engine_build_titled(request, title);
+        titles->publish(request, std::move(title));
+        return content;
+    };
 }
 
 }  // namespace daxen

@@ -1,6 +1,8 @@
 // The real beat build: the engine's make against the shared bank, then the peak normalisation.
 #pragma once
 
+#include <memory>
+
 #include "beat_request.hpp"
 #include "beat_titles.hpp"
 #include "beat_worker.hpp"
@@ -12,5 +14,8 @@ namespace daxen {
 BeatContent engine_build(const BeatRequest& request);
 // The same, also saying what the beat is (key, chords, tempo, length) for a window to show.
 BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title);
+// The build a plug-in with a window runs: engine_build_titled, then each beat's title left
+// in `titles`, where the window finds it.
+BuildFunction titled_engine_build(std::shared_ptr<BeatTitles> titles);
 
 }  // namespace daxen

@@ -1,7 +1,6 @@
 // The render loop: one audio block, in the order key, post, take-over, notes, transport, samples.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -55,15 +54,14 @@ ProcessStatus BeatPlugin::process(AudioBus mix, std::span<const AudioBus> stems,
         }
         return ProcessStatus::keep_alive;
     }
-    const std::uint64_t block_start = position;
-    render(mix, stems, frames, playing, locked, context.notes);
-    publish_view(block_start, frames, playing || held_notes > 0);
+    const StemPeaks peaks = render(mix, stems, frames, playing, locked, context.notes);
+    publish_view(peaks, playing || held_notes > 0);
     return ProcessStatus::keep_alive;
 }
 
 // Tells a window what plays: the beat's key, the position, whether a build is awaited, and
-// each stem's peak over the block (its samples at the block's final gain and fade).
-void BeatPlugin::publish_view(std::uint64_t block_start, std::uint32_t frames, bool gate) {
+// while the beat sounds each stem's peak over the block, as the render found it.
+void BeatPlugin::publish_view(const StemPeaks& peaks, bool gate) {
     ViewFeed& f = view_feed_;
     f.building.store(!(requested == BeatRequest{}) && !(current && current->request == requested),
                      std::memory_order_relaxed);
@@ -81,17 +79,8 @@ void BeatPlugin::publish_view(std::uint64_t block_start, std::uint32_t frames, b
     const bool sounding = gate && fade > 0.0f;
     f.sounding.store(sounding, std::memory_order_relaxed);
     if (!sounding) return;
-    const std::uint64_t loop = current->frames;
-    const std::uint64_t count = frames < loop ? frames : loop;
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
-        const float* stem = current->stems[k].data();
-        float peak = 0.0f;
-        std::uint64_t at = block_start % loop;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            peak = std::max(peak, std::max(std::fabs(stem[2 * at]), std::fabs(stem[2 * at + 1])));
-            if (++at == loop) at = 0;
-        }
-        f.raise_peak(k, peak * params->stem_gain(k).modulated_plain() * fade);
+        f.raise_peak(k, peaks[k]);
     }
 }
 
@@ -183,19 +172,20 @@ Outputs connected_outputs(AudioBus mix, std::span<const AudioBus> stems) {
 
 // A run at steady gains and full fade, from frame `position`, without a wrap inside.
 void play_steady(const Beat& beat, std::uint64_t position, const std::array<float, 4>& g,
-                 const Outputs& out, std::uint32_t at, std::uint32_t count) {
+                 const Outputs& out, std::uint32_t at, std::uint32_t count, PeakBits& peaks) {
     const float* s0 = beat.stems[0].data() + 2 * position;
     const float* s1 = beat.stems[1].data() + 2 * position;
     const float* s2 = beat.stems[2].data() + 2 * position;
     const float* s3 = beat.stems[3].data() + 2 * position;
     if (out.all_stems) {
-        mix_with_stems(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at,
-                       out.left[0] + at, out.right[0] + at, out.left[1] + at, out.right[1] + at,
-                       out.left[2] + at, out.right[2] + at, out.left[3] + at, out.right[3] + at,
-                       count);
+        mix_run<true>(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at,
+                      out.left[0] + at, out.right[0] + at, out.left[1] + at, out.right[1] + at,
+                      out.left[2] + at, out.right[2] + at, out.left[3] + at, out.right[3] + at,
+                      count, peaks);
         return;
     }
-    mix_only(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at, count);
+    mix_run<false>(s0, s1, s2, s3, g[0], g[1], g[2], g[3], out.mix_l + at, out.mix_r + at, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, count, peaks);
     const std::array<const float*, 4> sources{s0, s1, s2, s3};
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
         if (out.left[k] != nullptr) {
@@ -213,6 +203,7 @@ struct Block {
     std::array<GainSmoother::Ramp, kBeatStemCount> ramp;
     float level;
     std::uint64_t pos;
+    PeakBits peaks;  // of each stem's samples so far, scaled as they went out
 };
 
 // Samples [from, to) of a block with the gate fixed. Per sample: the fade moves towards the
@@ -236,7 +227,7 @@ void render_span(Block& b, std::uint32_t from, std::uint32_t to, bool gate) {
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(to - i, beat->frames - pos));
                 play_steady(*beat, pos,
                             {ramp[0].target, ramp[1].target, ramp[2].target, ramp[3].target}, out,
-                            i, count);
+                            i, count, b.peaks);
                 pos += count;
                 i += count;
                 continue;
@@ -264,6 +255,7 @@ void render_span(Block& b, std::uint32_t from, std::uint32_t to, bool gate) {
                     out.left[k][i] = l;
                     out.right[k][i] = r;
                 }
+                b.peaks[k] = pair_peak(b.peaks[k], l, r);
                 sum_l = sum_l + l;
                 sum_r = sum_r + r;
             }
@@ -283,15 +275,18 @@ void render_span(Block& b, std::uint32_t from, std::uint32_t to, bool gate) {
 
 // The block in spans between note events: each note takes effect at its sample (an event
 // beyond the block at its last sample, one out of time order where the previous one was).
-void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint32_t frames,
-                        bool playing, bool locked, const NoteEvents& notes) {
+// Returns each stem's peak over the block.
+BeatPlugin::StemPeaks BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems,
+                                         std::uint32_t frames, bool playing, bool locked,
+                                         const NoteEvents& notes) {
     Block b{connected_outputs(mix, stems),
             current.get(),
             1.0f / (sample_rate * 0.005f),
             false,
             {},
             fade,
-            position};
+            position,
+            {}};
     b.runs_allowed = b.fade_step >= 0.0f && b.out.mix_l != nullptr;
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
         Param& gain = params->stem_gain(k);
@@ -316,6 +311,9 @@ void BeatPlugin::render(AudioBus mix, std::span<const AudioBus> stems, std::uint
     for (std::size_t k = 0; k < kBeatStemCount; ++k) {
         params->stem_gain(k).smoother()->end(b.ramp[k]);
     }
+    StemPeaks peaks;
+    for (std::size_t k = 0; k < kBeatStemCount; ++k) peaks[k] = from_magnitude_bits(b.peaks[k]);
+    return peaks;
 }
 
 }  // namespace daxen

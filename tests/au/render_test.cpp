@@ -20,30 +20,6 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr uint32_t kBlock = 512;
 
-// A host whose transport plays at 120 BPM from a sample position the test moves.
-struct PlayingHost {
-    double sample = 0.0;
-    static au::Status state(void* u, bool* playing, bool* recording, bool* changed, double* sample,
-                            bool* cycling, double*, double*) {
-        *playing = true;
-        *recording = *changed = *cycling = false;
-        *sample = static_cast<PlayingHost*>(u)->sample;
-        return 0;
-    }
-    static au::Status beat(void* u, double* beat, double* tempo) {
-        *tempo = 120.0;
-        *beat = static_cast<PlayingHost*>(u)->sample / kRate * 2.0;
-        return 0;
-    }
-    au::HostCallbacks callbacks() {
-        au::HostCallbacks c{};
-        c.user_data = this;
-        c.beat_and_tempo = beat;
-        c.transport_state = state;
-        return c;
-    }
-};
-
 bool silent(const std::vector<float>& samples) {
     for (float s : samples) {
         if (s != 0.0f) return false;
@@ -123,9 +99,7 @@ TEST(AuRender, AHeldEventFlagGivesOneSilentBlockAndKeepsTheEvents) {
 
 TEST(AuRender, FiveOutputsEqualTheClapPluginWithTheTransportPlaying) {
     const AuBundle bundle;
-    ::testing::internal::CaptureStdout();
-    AuInstance instance(bundle);
-    ::testing::internal::GetCapturedStdout();
+    AuInstance instance(bundle, true);
     ASSERT_EQ(instance.open_status(), au::kNoErr);
     PlayingHost host;
     host.sample = 1000003.0;
@@ -183,9 +157,7 @@ namespace {
 
 TEST(AuRender, OfflineRenderingSoundsFromTheFirstBlock) {
     const AuBundle bundle;
-    ::testing::internal::CaptureStdout();
-    AuInstance instance(bundle);
-    ::testing::internal::GetCapturedStdout();
+    AuInstance instance(bundle, true);
     PlayingHost host;
     ASSERT_EQ(instance.set(au::kPropHostCallbacks, host.callbacks()), au::kNoErr);
     ASSERT_EQ(instance.set(au::kPropOfflineRender, uint32_t{1}), au::kNoErr);

@@ -2,10 +2,38 @@
 #include "stand_in_host.hpp"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace daxen::testing {
+
+namespace {
+
+au::Status playing_state(void* user, bool* playing, bool* recording, bool* changed, double* sample,
+                         bool* cycling, double*, double*) {
+    *playing = true;
+    *recording = *changed = *cycling = false;
+    *sample = static_cast<PlayingHost*>(user)->sample;
+    return 0;
+}
+
+au::Status playing_beat(void* user, double* beat, double* tempo) {
+    const auto* host = static_cast<PlayingHost*>(user);
+    *tempo = 120.0;
+    *beat = host->sample / host->rate * 2.0;
+    return 0;
+}
+
+}  // namespace
+
+au::HostCallbacks PlayingHost::callbacks() {
+    au::HostCallbacks c{};
+    c.user_data = this;
+    c.beat_and_tempo = playing_beat;
+    c.transport_state = playing_state;
+    return c;
+}
 
 AuBundle::AuBundle() {
     handle_ = dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_LOCAL);
@@ -18,8 +46,10 @@ au::PlugInInterface* AuBundle::make() const {
     return factory_(&kDescription);
 }
 
-AuInstance::AuInstance(const AuBundle& bundle) : interface_(bundle.make()) {
+AuInstance::AuInstance(const AuBundle& bundle, bool quiet) : interface_(bundle.make()) {
+    if (quiet) ::testing::internal::CaptureStdout();
     open_status_ = interface_->open(interface_, this);
+    if (quiet) ::testing::internal::GetCapturedStdout();
 }
 
 AuInstance::~AuInstance() {

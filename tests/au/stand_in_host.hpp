@@ -17,6 +17,13 @@ namespace au = daxen::au;
 inline constexpr au::ComponentDescription kDescription{au::four_cc("aumu"), au::four_cc("Dxku"),
                                                        au::four_cc("Orvk"), 0, 0};
 
+// A host whose transport plays at 120 BPM from a sample position the test moves.
+struct PlayingHost {
+    double rate = 44100.0;
+    double sample = 0.0;
+    au::HostCallbacks callbacks();
+};
+
 // The bundle the build produced, opened with dlopen and kept loaded.
 class AuBundle {
   public:
@@ -31,7 +38,8 @@ class AuBundle {
 // One opened instance; every call goes through the looked-up operation.
 class AuInstance {
   public:
-    explicit AuInstance(const AuBundle& bundle);
+    // `quiet`: what the instance prints while opening is kept off standard output.
+    explicit AuInstance(const AuBundle& bundle, bool quiet = false);
     ~AuInstance();
     AuInstance(const AuInstance&) = delete;
     AuInstance& operator=(const AuInstance&) = delete;

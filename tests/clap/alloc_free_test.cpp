@@ -1,20 +1,23 @@
-// Proves that the CLAP process call, events and all, neither allocates nor frees in real time.
+// Proves that the CLAP process call, events and all, neither allocates, frees nor waits on a
+// lock in real time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "clap_host.hpp"
-#include "counting_allocator.hpp"
+#include "counting_locks.hpp"
 
 namespace daxen::testing {
 namespace {
 
 // Parameter values and modulations, notes at offsets and raw MIDI, a moving transport, and
-// the real worker building beats meanwhile: nothing on the audio path allocates.
-TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesOrFrees) {
+// the real worker building beats meanwhile: nothing on the audio path allocates or locks.
+TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesFreesOrLocks) {
     LoadedBundle bundle;
-    TestHost host({});
+    // No thread check: a debug build asks it on every call, and the test host's answer takes
+    // the host's own lock.
+    TestHost host({.thread_check = false});
     Instance instance(bundle, host.host());
     ASSERT_TRUE(instance.activate(48000.0, 256));
     Outputs outputs(256);
@@ -39,10 +42,13 @@ TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesOrFrees) {
     const abi::Plugin* plugin = instance.plugin();
     plugin->process(plugin, &process);  // first block: lazy set-up, not counted
 
-    // The count sees what the library allocates: saving a state builds its document.
+    // The counts see what the library does: saving a state builds its document, and a second
+    // instance joins the shared worker under its lock.
     const long at_start = counted.load();
+    const long locks_at_start = locks_counted.load();
     {
         const CountingScope scope;
+        const Instance second(bundle, host.host());
         const abi::OutputStream discard{nullptr,
                                         [](const abi::OutputStream*, const void*, uint64_t size) {
                                             return static_cast<int64_t>(size);
@@ -50,8 +56,10 @@ TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesOrFrees) {
         instance.extension<abi::PluginState>("clap.state")->save(plugin, &discard);
     }
     ASSERT_GT(counted.load(), at_start);
+    ASSERT_GT(locks_counted.load(), locks_at_start);
 
     const long before = counted.load();
+    const long locks_before = locks_counted.load();
     for (int block = 0; block < 4000; ++block) {
         const abi::EventTransport transport = playing_transport(block * 256, 48000.0, 120.0);
         process.transport = block % 3 == 0 ? nullptr : &transport;
@@ -63,6 +71,7 @@ TEST(ClapAllocationFree, ProcessWithEventsNeverAllocatesOrFrees) {
         if (block % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     EXPECT_EQ(counted.load() - before, 0) << "allocations or releases in process";
+    EXPECT_EQ(locks_counted.load() - locks_before, 0) << "locks waited on in process";
 }
 
 }  // namespace

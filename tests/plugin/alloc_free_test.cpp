@@ -1,31 +1,44 @@
-// Proves that process neither allocates nor frees, over thousands of busy blocks.
+// Proves that process neither allocates, frees nor waits on a lock, over thousands of busy
+// blocks.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "plugin_fixture.hpp"
 
-#include "counting_allocator.hpp"
+#include "counting_locks.hpp"
 
 namespace daxen {
 namespace {
 
 using test::Block;
 
-TEST(AllocationFree, TheCounterSeesAllocationsOnThisThreadOnly) {
+// A try-lock never waits, so only the lock counts.
+TEST(AllocationFree, TheCountersSeeAllocationsAndLocksOnThisThreadOnly) {
     const long before = counted;
+    const long locks_before = locks_counted;
+    std::mutex mutex;
     {
         const CountingScope scope;
         delete new int(1);
         std::free(std::malloc(8));
+        mutex.lock();
+        mutex.unlock();
+        if (mutex.try_lock()) mutex.unlock();
     }
     EXPECT_EQ(counted - before, 4);
-    std::thread([] { delete new int(2); }).join();
+    EXPECT_EQ(locks_counted - locks_before, 1);
+    std::thread([&] {
+        delete new int(2);
+        const std::lock_guard lock(mutex);
+    }).join();
     EXPECT_EQ(counted - before, 4);
+    EXPECT_EQ(locks_counted - locks_before, 1);
 }
 
 // Posts go to the real worker, whose stand-in builds arrive through the slot while the
@@ -58,6 +71,7 @@ TEST(AllocationFree, ProcessNeverAllocatesFreesOrWaits) {
     const std::vector<NoteEvent> none;
 
     const long before = counted;
+    const long locks_before = locks_counted;
     {
         const Transport transport;
         const ProcessContext context{transport, on, poster};
@@ -100,6 +114,7 @@ TEST(AllocationFree, ProcessNeverAllocatesFreesOrWaits) {
         }
     }
     EXPECT_EQ(counted - before, 0) << "allocations or releases inside process";
+    EXPECT_EQ(locks_counted - locks_before, 0) << "locks waited on inside process";
     EXPECT_GE(blocks, 2000);
     EXPECT_GE(take_overs, 40);
     EXPECT_GE(posts, 40);

@@ -1,11 +1,14 @@
-// The real build through the worker: peak-normalised stems, the posted key, unbuildable rates.
+// The real build through the worker: peak-normalised stems, the posted key, the title left for
+// a window, unbuildable rates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,21 @@ TEST(EngineBuild, BuildsAPlayableBeatPeakingAt07WithThePostedKey) {
     EXPECT_EQ(slot.beat->request, request);  // tempo stays 0 although make chose one
     EXPECT_TRUE(is_playable(*slot.beat));
     EXPECT_NEAR(peak_of_sum(*slot.beat), 0.7f, 1e-5f);
+}
+
+// A window finds the title of the beat it was built for, and no other.
+TEST(EngineBuild, TheTitledBuildLeavesEachTitleUnderItsKey) {
+    const auto titles = std::make_shared<BeatTitles>();
+    BeatSlot slot;
+    const BeatRequest request{1, 3, 0.0f, 8000.0f};
+    build_beat(titled_engine_build(titles), slot, request);
+    ASSERT_NE(slot.beat, nullptr);
+    const std::optional<BeatTitle> title = titles->find(request);
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(title->frames, slot.beat->frames);
+    EXPECT_EQ(title->bars.size(), 24u);
+    EXPECT_FALSE(title->key.empty());
+    EXPECT_FALSE(titles->find(BeatRequest{1, 4, 0.0f, 8000.0f}).has_value());
 }
 
 TEST(EngineBuild, ARateOfZeroIsNeverHandedOver) {

@@ -1,8 +1,9 @@
-// The render loop against a sample-by-sample model of it, over long random sessions.
+// The render loop and its meters against a sample-by-sample model, over long random sessions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -59,6 +60,7 @@ class Model {
             for (const NoteEvent& e : notes) apply(e);
         }
         std::size_t next_note = 0;
+        peaks_ = {};
         mix_l_.assign(n, 0.0f);
         mix_r_.assign(n, 0.0f);
         for (std::size_t k = 0; k < 4; ++k) {
@@ -86,11 +88,14 @@ class Model {
                 }
                 l = l + lk;
                 r = r + rk;
+                peaks_[k] = std::max(peaks_[k], std::max(std::fabs(lk), std::fabs(rk)));
             }
             mix_l_[i] = l;
             mix_r_[i] = r;
             ++position_;
         }
+        // The meters hear of a block whose beat still sounds at its end.
+        if (!((transport.playing || held_ > 0) && fade_ > 0.0f)) peaks_ = {};
     }
 
     const std::vector<float>& mix_l() const { return mix_l_; }
@@ -99,6 +104,8 @@ class Model {
     const std::vector<float>& stem_r(std::size_t k) const { return stem_r_[k]; }
     std::uint64_t position() const { return position_; }
     float fade() const { return fade_; }
+    // The largest magnitude each stem sent out in the block, for the meters.
+    float peak(std::size_t k) const { return peaks_[k]; }
 
   private:
     struct Smooth {
@@ -119,6 +126,7 @@ class Model {
     std::uint64_t position_ = 0;
     std::uint32_t held_ = 0;
     std::array<Smooth, 4> gains_{};
+    std::array<float, 4> peaks_{};
     std::vector<float> mix_l_, mix_r_;
     std::array<std::vector<float>, 4> stem_l_, stem_r_;
 };
@@ -203,6 +211,9 @@ void run_session(float rate, std::uint32_t seed) {
         }
         ASSERT_EQ(rig.plugin.play_position(), model.position()) << "block " << b;
         ASSERT_EQ(rig.plugin.fade_level(), model.fade()) << "block " << b;
+        for (std::size_t k = 0; k < 4; ++k) {
+            ASSERT_EQ(rig.plugin.view_feed().take_peak(k), model.peak(k)) << "block " << b;
+        }
     }
     // The session must actually have played and swapped beats.
     EXPECT_GT(take_overs, 20);

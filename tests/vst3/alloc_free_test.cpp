@@ -1,11 +1,11 @@
-// Proves that the VST3 process call neither allocates nor frees, with notes, parameter changes
-// and a moving transport, while the beat is built and taken over.
+// Proves that the VST3 process call neither allocates, frees nor waits on a lock, with notes,
+// parameter changes and a moving transport, while the beat is built and taken over.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "counting_allocator.hpp"
+#include "counting_locks.hpp"
 #include "vst3_host.hpp"
 
 namespace daxen::vst3test {
@@ -18,15 +18,17 @@ bool sounds(const Outputs& outputs, uint32_t frames) {
     return false;
 }
 
-TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
+TEST(AllocationFree, ProcessNeverAllocatesFreesOrLocks) {
     Vst3Module module;
-    // The counter sees the library's own allocations too.
+    // The counters see the library's own allocations and locks too.
     const long at_start = counted;
+    const long locks_at_start = locks_counted;
     {
         const CountingScope scope;
         Vst3Instance probe(module);
     }
     ASSERT_GT(counted - at_start, 0);
+    ASSERT_GT(locks_counted - locks_at_start, 0);
 
     Vst3Instance instance(module);
     instance.start(48000.0, 512);
@@ -43,6 +45,7 @@ TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
     ParameterChanges no_changes;
 
     const long before = counted;
+    const long locks_before = locks_counted;
     int blocks = 0;
     int sounding = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -61,6 +64,7 @@ TEST(AllocationFree, ProcessNeverAllocatesOrFrees) {
         if (blocks % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     EXPECT_EQ(counted - before, 0) << "allocations or releases inside process";
+    EXPECT_EQ(locks_counted - locks_before, 0) << "locks waited on inside process";
     EXPECT_GE(blocks, 2000);
     EXPECT_GT(sounding, 0) << "the beat never arrived";
 }

@@ -25,12 +25,7 @@ constexpr std::uint32_t kMaxBlockFrames = 1u << 20;
 // The engine build, leaving each beat's title where a window can find it.
 BuildFunction beat_builder(const std::shared_ptr<BeatTitles>& titles) {
 #if DAXEN_CLAP_WITH_ENGINE
-    return [titles](const BeatRequest& request) {
-        BeatTitle title;
-        BeatContent content = engine_build_titled(request, title);
-        titles->publish(request, std::move(title));
-        return content;
-    };
+    return titled_engine_build(titles);
 #else
     (void)titles;
     return {};

@@ -21,12 +21,7 @@ namespace {
 // The engine build, leaving each beat's title where a window can find it.
 BuildFunction beat_builder(const std::shared_ptr<BeatTitles>& titles) {
 #if DAXEN_LV2_WITH_ENGINE
-    return [titles](const BeatRequest& request) {
-        BeatTitle title;
-        BeatContent content = engine_build_titled(request, title);
-        titles->publish(request, std::move(title));
-        return content;
-    };
+    return titled_engine_build(titles);
 #else
     (void)titles;
     return {};
