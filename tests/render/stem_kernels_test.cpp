@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "compose/rng.hpp"
+#include "math/rounding.hpp"
+#include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen {
@@ -58,6 +60,13 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         vec.scale(b.data(), b.size(), 0.3f);
         EXPECT_TRUE(same_bits(a, b)) << "scale";
 
+        for (const float drive : {1.0f, 2.5f, 0.0f}) {
+            a = x, b = x;
+            scalar.saturate(a.data(), a.size(), drive, 0.7f);
+            vec.saturate(b.data(), b.size(), drive, 0.7f);
+            EXPECT_TRUE(same_bits(a, b)) << "saturate " << drive;
+        }
+
         a = x, b = x;
         scalar.flush_subnormals(a.data(), a.size());
         vec.flush_subnormals(b.data(), b.size());
@@ -91,6 +100,36 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         vec.square_sums(x.data(), block_size, blocks, b.data());
         EXPECT_TRUE(blocks == 0 || std::memcmp(a.data(), b.data(), blocks * sizeof(double)) == 0)
             << blocks << " blocks";
+    }
+}
+
+// Saturation over the arguments where tanh's rounding is closest: those whose fast double
+// value lies too near an f32 rounding boundary and so take the exact path, mixed with
+// ordinary ones, every lane position included.
+TEST_P(StemKernelTarget, SaturationTakesTheExactPathLaneByLane) {
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    std::vector<float> x;
+    std::size_t close = 0;
+    // Every 11th f32 from 2^-13 to 10, both signs; a close case and three neighbours each.
+    for (std::uint32_t bits = math::detail::kTanhTinyBits; bits < math::detail::kTanhOneBits;
+         bits += 11) {
+        const double a = math::detail::widen(bits);
+        if (math::detail::round_to_f32(math::detail::tanh_fast(a), math::detail::kFastSlack)
+                .clear) {
+            continue;
+        }
+        ++close;
+        const float v = math::detail::from_bits(bits);
+        for (const float w : {v, -0.5f, 0.25f, -v, 3.0f, v}) x.push_back(w);
+    }
+    ASSERT_GT(close, 20u);
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        auto a = std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(shift), x.end());
+        auto b = a;
+        scalar.saturate(a.data(), a.size(), 1.0f, 1.0f);
+        vec.saturate(b.data(), b.size(), 1.0f, 1.0f);
+        EXPECT_TRUE(same_bits(a, b)) << "shift " << shift;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "math/kernels.hpp"
 #include "math/subnormal.hpp"
 
 namespace daxen {
@@ -61,12 +62,16 @@ float sum_peak(const float* a, const float* b, const float* c, const float* d, s
     return m;
 }
 
+void saturate(float* x, std::size_t count, float drive, float makeup) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+}
+
 void flush_subnormals(float* x, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) x[i] = math::flush_subnormal(x[i]);
 }
 
-constexpr StemKernels kScalarKernels{&scale,       &duck,     &widen,
-                                     &square_sums, &sum_peak, &flush_subnormals};
+constexpr StemKernels kScalarKernels{&scale,    &duck,     &widen,           &square_sums,
+                                     &sum_peak, &saturate, &flush_subnormals};
 
 #if defined(__x86_64__)
 constexpr SimdTarget kFourLaneTarget = SimdTarget::sse2;

@@ -28,6 +28,8 @@ struct StemKernels {
     // for nothing.
     float (*sum_peak)(const float* a, const float* b, const float* c, const float* d,
                       std::size_t count, float floor);
+    // x[i] = math::tanh(drive * x[i]) * makeup.
+    void (*saturate)(float* x, std::size_t count, float drive, float makeup);
     // x[i] = math::flush_subnormal(x[i]): subnormal values become +0, all others stay.
     void (*flush_subnormals)(float* x, std::size_t count);
 };

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "math/exp_core.hpp"
+#include "math/exp_table.hpp"
+#include "math/kernels.hpp"
+#include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen::DAXEN_SIMD_NAMESPACE {
@@ -195,10 +199,115 @@ void flush_subnormals(float* x, std::size_t count) {
     for (; i < count; ++i) x[i] = flush_one(x[i]);
 }
 
+// math::tanh of N / 2 values at once, each lane through the scalar kernel's own double steps
+// (tanh_core.hpp and exp_core.hpp, written out here for the lanes so that nothing this file
+// compiles for its instruction set is shared with the other files) and its rounding check;
+// lanes that are special or need the exact path go to math::tanh itself.
+// N / 2 lanes of f32 and f64: the halves of a vector of N floats widened to doubles.
+template <std::size_t N>
+struct Halves {
+    typedef float H __attribute__((vector_size(2 * N)));
+    typedef std::int32_t HI __attribute__((vector_size(2 * N)));
+    typedef double D __attribute__((vector_size(4 * N)));
+    typedef std::int64_t DI __attribute__((vector_size(4 * N)));
+};
+
+// detail::tanh_fast of lanes in [2^-13, 10): the series below 1/16, (e - 1) / (e + 1) with
+// e = detail::exp_fast(2a) above, the same double steps as tanh_core.hpp and exp_core.hpp
+// (written out here for the lanes so that nothing this file compiles for its instruction set
+// is shared with the other files).
+template <std::size_t N>
+inline typename Halves<N>::D tanh_fast(typename Halves<N>::D a) {
+    using namespace math::detail;
+    using D = typename Halves<N>::D;
+    using DI = typename Halves<N>::DI;
+    using HI = typename Halves<N>::HI;
+    const D s = a * a;
+    const D series =
+        a + a * s *
+                (-1.0 / 3.0 +
+                 s * (2.0 / 15.0 +
+                      s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0 +
+                                                                     s * (21844.0 / 6081075.0))))));
+    const D x = 2.0 * a;
+    // x > 0, so nearest() is t + 1/2 truncated; t < 2^31.
+    const HI k = __builtin_convertvector(x * k64ByLn2 + 0.5, HI);
+    const D kd = __builtin_convertvector(k, D);
+    const D u = (x - kd * kLn2By64[0]) - kd * kLn2By64[1];
+    const D p =
+        1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
+    D table;
+    for (std::size_t q = 0; q < N / 2; ++q) table[q] = kExp2Table[k[q] & 63].hi;
+    const DI scale_bits = (__builtin_convertvector(k >> 6, DI) + 1023) << 52;
+    D scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    const D e = table * p * scale;
+    const D ratio = (e - 1.0) / (e + 1.0);
+    const DI use_series = a < kTanhSeriesEnd;
+    DI sb;
+    DI rb;
+    std::memcpy(&sb, &series, sizeof sb);
+    std::memcpy(&rb, &ratio, sizeof rb);
+    const DI out_bits = (sb & use_series) | (rb & ~use_series);
+    D out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    return out;
+}
+
+// math::tanh of every lane of v: the double steps and the rounding check of tanh_lanes.hpp,
+// and math::tanh itself for the lanes that are special or need the exact path.
+template <std::size_t N>
+inline typename Halves<N>::H tanh_half(typename Halves<N>::H v) {
+    using namespace math::detail;
+    using H = typename Halves<N>::H;
+    using HI = typename Halves<N>::HI;
+    using D = typename Halves<N>::D;
+    HI bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const HI abs_bits = bits & 0x7fffffff;
+    const HI tiny = abs_bits < static_cast<std::int32_t>(kTanhTinyBits);
+    bool all_tiny = true;
+    for (std::size_t q = 0; q < N / 2; ++q) all_tiny = all_tiny && tiny[q] != 0;
+    if (all_tiny) return v;  // silent stretches: every lane is its own tanh
+    const HI regular = ~tiny & (abs_bits < static_cast<std::int32_t>(kTanhOneBits));
+    // Lanes outside the double steps' range are computed on 1/2 and replaced below.
+    const HI a_bits = (abs_bits & regular) | (0x3f000000 & ~regular);
+    H a;
+    std::memcpy(&a, &a_bits, sizeof a);
+    const D y = tanh_fast<N>(__builtin_convertvector(a, D));
+    // Clear where every value within 2^-42 of y rounds to the same f32.
+    const H below = __builtin_convertvector(y * (1.0 - 0x1p-42), H);
+    const H above = __builtin_convertvector(y * (1.0 + 0x1p-42), H);
+    const HI done = (below == above) & (below != 0.0f) & regular;
+    HI out_bits;
+    std::memcpy(&out_bits, &below, sizeof out_bits);
+    out_bits =
+        ((out_bits | (bits & static_cast<std::int32_t>(0x80000000u))) & done) | (bits & tiny);
+    H out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    const HI rest = ~(done | tiny);
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        if (rest[q] != 0) out[q] = math::tanh(v[q]);
+    }
+    return out;
+}
+
+// x[i] = math::tanh(drive * x[i]) * makeup, N / 2 values at a time.
+template <std::size_t N>
+void saturate(float* x, std::size_t count, float drive, float makeup) {
+    using H = typename Halves<N>::H;
+    constexpr std::size_t kCount = N / 2;
+    std::size_t i = 0;
+    for (; i + kCount <= count; i += kCount) {
+        store(x + i, tanh_half<N>(drive * load<H>(x + i)) * makeup);
+    }
+    for (; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+}
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    return StemKernels{&scale<N>,       &duck<N>,     &widen<N>,
-                       &square_sums<N>, &sum_peak<N>, &flush_subnormals<N>};
+    return StemKernels{&scale<N>,    &duck<N>,     &widen<N>,           &square_sums<N>,
+                       &sum_peak<N>, &saturate<N>, &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
