@@ -1,6 +1,7 @@
 // Every vector target's stem kernels against the scalar loops, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "compose/rng.hpp"
+#include "math/exp_core.hpp"
 #include "math/rounding.hpp"
+#include "math/sin_core.hpp"
 #include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
@@ -65,6 +68,13 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
             scalar.saturate(a.data(), a.size(), drive, 0.7f);
             vec.saturate(b.data(), b.size(), drive, 0.7f);
             EXPECT_TRUE(same_bits(a, b)) << "saturate " << drive;
+        }
+
+        for (const float w : {6.2831855f, 1.0f, 300.0f}) {
+            a = x, b = x;
+            scalar.sine(a.data(), envelope.data(), std::min(a.size(), envelope.size()), w, 0.8f);
+            vec.sine(b.data(), envelope.data(), std::min(b.size(), envelope.size()), w, 0.8f);
+            EXPECT_TRUE(same_bits(a, b)) << "sine " << w;
         }
 
         a = x, b = x;
@@ -129,6 +139,34 @@ TEST_P(StemKernelTarget, SaturationTakesTheExactPathLaneByLane) {
         auto b = a;
         scalar.saturate(a.data(), a.size(), 1.0f, 1.0f);
         vec.saturate(b.data(), b.size(), 1.0f, 1.0f);
+        EXPECT_TRUE(same_bits(a, b)) << "shift " << shift;
+    }
+}
+
+// The same for the sine below 512, where its table serves the double steps.
+TEST_P(StemKernelTarget, SineTakesTheExactPathLaneByLane) {
+    using namespace math::detail;
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    std::vector<float> x;
+    std::size_t close = 0;
+    for (std::uint32_t bits = kSinTinyBits; bits < kSinTableEndBits; bits += 13) {
+        const double a = widen(bits);
+        const std::int32_t k = nearest(a * k32ByPi);
+        const double kd = static_cast<double>(k);
+        const double y = sin_near(reduce_pi_by_32(a, kd), kSinCos[k & 63][0], kSinCos[k & 63][1]);
+        if (round_to_f32(std::fabs(y), kFastSlack).clear) continue;
+        ++close;
+        const float v = from_bits(bits);
+        for (const float w : {v, -0.5f, 600.0f, -v, 3.0f, v}) x.push_back(w);
+    }
+    ASSERT_GT(close, 20u);
+    const std::vector<float> ones(x.size(), 1.0f);
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        auto a = std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(shift), x.end());
+        auto b = a;
+        scalar.sine(a.data(), ones.data(), a.size(), 1.0f, 1.0f);
+        vec.sine(b.data(), ones.data(), b.size(), 1.0f, 1.0f);
         EXPECT_TRUE(same_bits(a, b)) << "shift " << shift;
     }
 }

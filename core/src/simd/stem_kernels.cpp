@@ -66,12 +66,16 @@ void saturate(float* x, std::size_t count, float drive, float makeup) {
     for (std::size_t i = 0; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
 }
 
+void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
 void flush_subnormals(float* x, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) x[i] = math::flush_subnormal(x[i]);
 }
 
-constexpr StemKernels kScalarKernels{&scale,    &duck,     &widen,           &square_sums,
-                                     &sum_peak, &saturate, &flush_subnormals};
+constexpr StemKernels kScalarKernels{&scale,    &duck,     &widen, &square_sums,
+                                     &sum_peak, &saturate, &sine,  &flush_subnormals};
 
 #if defined(__x86_64__)
 constexpr SimdTarget kFourLaneTarget = SimdTarget::sse2;

@@ -1,5 +1,5 @@
-// Vector loops over stem buffers, chosen at run time for the processor: AVX2 where it has it,
-// SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
+// Vector loops over stem and voice buffers, chosen at run time for the processor: AVX2 where it has
+// it, SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
 // IEEE operations in the scalar loop's order, so every target gives the same bits.
 #pragma once
 
@@ -30,6 +30,8 @@ struct StemKernels {
                       std::size_t count, float floor);
     // x[i] = math::tanh(drive * x[i]) * makeup.
     void (*saturate)(float* x, std::size_t count, float drive, float makeup);
+    // x[i] = math::sin(w * x[i]) * amp[i] * gain.
+    void (*sine)(float* x, const float* amp, std::size_t count, float w, float gain);
     // x[i] = math::flush_subnormal(x[i]): subnormal values become +0, all others stay.
     void (*flush_subnormals)(float* x, std::size_t count);
 };

@@ -8,6 +8,7 @@
 #include "math/exp_core.hpp"
 #include "math/exp_table.hpp"
 #include "math/kernels.hpp"
+#include "math/sin_core.hpp"
 #include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
@@ -304,10 +305,85 @@ void saturate(float* x, std::size_t count, float drive, float makeup) {
     for (; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
 }
 
+// math::sin of every lane of v: the double steps of sin_core.hpp below 512 (written out here
+// for the lanes), the rounding check of sin_lanes.hpp, and math::sin itself for the lanes
+// beyond the table's range or that need the exact path.
+template <std::size_t N>
+inline typename Halves<N>::H sin_half(typename Halves<N>::H v) {
+    using namespace math::detail;
+    using H = typename Halves<N>::H;
+    using HI = typename Halves<N>::HI;
+    using D = typename Halves<N>::D;
+    using DI = typename Halves<N>::DI;
+    HI bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const HI abs_bits = bits & 0x7fffffff;
+    const HI tiny = abs_bits < static_cast<std::int32_t>(kSinTinyBits);
+    const HI regular = ~tiny & (abs_bits < static_cast<std::int32_t>(kSinTableEndBits));
+    // Lanes outside the table's range are computed on 1 and replaced below.
+    const HI a_bits = (abs_bits & regular) | (0x3f800000 & ~regular);
+    H a_f;
+    std::memcpy(&a_f, &a_bits, sizeof a_f);
+    const D a = __builtin_convertvector(a_f, D);
+    // a > 0: nearest() adds one half and truncates.
+    const HI k = __builtin_convertvector(a * k32ByPi + 0.5, HI);
+    const D kd = __builtin_convertvector(k, D);
+    const D r = ((a - kd * kPiBy32[0]) - kd * kPiBy32[1]) - kd * kPiBy32[2];
+    D sin_j;
+    D cos_j;
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        sin_j[q] = kSinCos[k[q] & 63][0];
+        cos_j[q] = kSinCos[k[q] & 63][1];
+    }
+    const D s = r * r;
+    const D s2 = s * s;
+    const D sin_r = r + (r * s) * ((-1.0 / 6.0 + s * (1.0 / 120.0)) + s2 * (-1.0 / 5040.0));
+    const D cos_r =
+        (1.0 + s * (-0.5 + s * (1.0 / 24.0))) + (s2 * s) * (-1.0 / 720.0 + s * (1.0 / 40320.0));
+    const D y = sin_j * cos_r + cos_j * sin_r;
+    const DI negative = y < 0.0;
+    const D minus_y = -y;
+    DI y_bits;
+    DI minus_bits;
+    std::memcpy(&y_bits, &y, sizeof y_bits);
+    std::memcpy(&minus_bits, &minus_y, sizeof minus_bits);
+    const DI magnitude_bits = (minus_bits & negative) | (y_bits & ~negative);
+    D magnitude;
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+    const H below = __builtin_convertvector(magnitude * (1.0 - 0x1p-42), H);
+    const H above = __builtin_convertvector(magnitude * (1.0 + 0x1p-42), H);
+    const HI done = (below == above) & (below != 0.0f) & regular;
+    // The result's sign: the argument's times the sine's.
+    const HI negative_sine = __builtin_convertvector(negative, HI);
+    const HI sign = (bits ^ negative_sine) & static_cast<std::int32_t>(0x80000000u);
+    HI out_bits;
+    std::memcpy(&out_bits, &below, sizeof out_bits);
+    out_bits = ((out_bits | sign) & done) | (bits & tiny);
+    H out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    const HI rest = ~(done | tiny);
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        if (rest[q] != 0) out[q] = math::sin(v[q]);
+    }
+    return out;
+}
+
+// x[i] = math::sin(w * x[i]) * amp[i] * gain, N / 2 values at a time.
+template <std::size_t N>
+void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
+    using H = typename Halves<N>::H;
+    constexpr std::size_t kCount = N / 2;
+    std::size_t i = 0;
+    for (; i + kCount <= count; i += kCount) {
+        store(x + i, sin_half<N>(w * load<H>(x + i)) * load<H>(amp + i) * gain);
+    }
+    for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    return StemKernels{&scale<N>,    &duck<N>,     &widen<N>,           &square_sums<N>,
-                       &sum_peak<N>, &saturate<N>, &flush_subnormals<N>};
+    return StemKernels{&scale<N>,    &duck<N>,     &widen<N>, &square_sums<N>,
+                       &sum_peak<N>, &saturate<N>, &sine<N>,  &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
