@@ -78,8 +78,8 @@ inline float catmull_rom(const float* s, std::uint64_t length, double p, std::ui
 // Catmull-Rom values from read position `p` on, for up to `count` frames. Returns how many it
 // wrote: fewer when the read position reaches the end of the slice. Away from the slice's ends
 // four frames are interpolated at once in vector lanes, with exactly the scalar arithmetic.
-std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
-                        std::size_t count, float* y) {
+inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
+                               std::size_t count, float* y) {
     std::size_t k = 0;
     while (k < count) {
         if (k + 4 <= count) {
@@ -376,18 +376,32 @@ void render_filtered_group(std::span<const SliceSetup> group, std::vector<float>
     alignas(16) std::array<std::array<float, kChunk>, kLaneVoices> y{};
     for (std::uint64_t done = 0; done < longest; done += kChunk) {
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, longest - done));
-        // Interpolated source values; a lane past its voice's end reads silence.
-        for (std::size_t k = 0; k < kLaneVoices; ++k) {
-            std::size_t got = 0;
-            if (k < lanes && done < frames[k]) {
+        // Interpolated source values, four frames of every voice in turn, so that the voices'
+        // read positions (chains of additions) advance side by side; a lane past its voice's
+        // end reads silence. interpolate() gives the same values in pieces of any size.
+        std::array<std::size_t, kLaneVoices> want{};
+        for (std::size_t k = 0; k < lanes; ++k) {
+            want[k] = done < frames[k] ? static_cast<std::size_t>(
+                                             std::min<std::uint64_t>(size, frames[k] - done))
+                                       : 0;
+        }
+        for (std::size_t j = 0; j < size; j += 4) {
+            for (std::size_t k = 0; k < lanes; ++k) {
+                if (j >= want[k]) continue;
                 const SliceVoice& v = group[k].voice;
-                const auto want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(size, frames[k] - done));
-                got = interpolate(v.source, v.length, p[k], v.step, want, y[k].data());
-                // The slice ends on the way: the voice stops there, as render_slice stops.
-                if (got < want) frames[k] = done + got;
+                const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
+                const std::size_t got =
+                    interpolate(v.source, v.length, p[k], v.step, ask, y[k].data() + j);
+                if (got < ask) {
+                    // The slice ends on the way: the voice stops there, as render_slice stops.
+                    want[k] = j + got;
+                    frames[k] = done + want[k];
+                }
             }
-            std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(got), y[k].begin() + size, 0.0f);
+        }
+        for (std::size_t k = 0; k < kLaneVoices; ++k) {
+            std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size,
+                      0.0f);
         }
         // Four frames at a time; the chunks are whole multiples of four but the last.
         std::size_t j = 0;
