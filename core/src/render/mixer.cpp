@@ -367,6 +367,8 @@ void render_filtered_group(std::span<const SliceSetup> group, std::vector<float>
         total += room[k];
         longest = std::max(longest, frames[k]);
     }
+    // Reserved whole once, so that the groups of a render reuse one allocation.
+    if (z.capacity() < kGroupFrames) z.reserve(kGroupFrames);
     z.resize(static_cast<std::size_t>(total));
     std::array<double, kLaneVoices> p{};
     Lanes c{};
@@ -381,9 +383,10 @@ void render_filtered_group(std::span<const SliceSetup> group, std::vector<float>
         // end reads silence. interpolate() gives the same values in pieces of any size.
         std::array<std::size_t, kLaneVoices> want{};
         for (std::size_t k = 0; k < lanes; ++k) {
-            want[k] = done < frames[k] ? static_cast<std::size_t>(
-                                             std::min<std::uint64_t>(size, frames[k] - done))
-                                       : 0;
+            want[k] =
+                done < frames[k]
+                    ? static_cast<std::size_t>(std::min<std::uint64_t>(size, frames[k] - done))
+                    : 0;
         }
         for (std::size_t j = 0; j < size; j += 4) {
             for (std::size_t k = 0; k < lanes; ++k) {
@@ -451,7 +454,12 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
 }
 
 void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window) {
-    std::vector<float> z;
+    std::vector<float> scratch;
+    play_samples(m, calls, window, scratch);
+}
+
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
+                  std::vector<float>& z) {
     std::array<SliceSetup, kLaneVoices> group{};
     std::size_t size = 0;
     std::uint64_t held = 0;

@@ -71,5 +71,8 @@ struct SampleCall {
 // sample adds its voices in the run's order. Filtered voices are rendered a few at a time
 // side by side.
 void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window = {});
+// The same with a buffer of the caller's that the groups reuse from call to call.
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
+                  std::vector<float>& scratch);
 
 }  // namespace daxen

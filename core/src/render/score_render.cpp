@@ -63,17 +63,18 @@ template <typename Take>
 void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window,
                      Take&& take) {
     std::vector<SampleCall> run;
+    std::vector<float> scratch;
     for (const ScoreEvent& e : events) {
         if (!take(e)) continue;
         if (const auto* v = std::get_if<SampleVoice>(&e.voice)) {
             run.push_back(SampleCall{e.stem, e.at, v});
             continue;
         }
-        play_samples(m, run, window);
+        play_samples(m, run, window, scratch);
         run.clear();
         render_event(m, e, window);
     }
-    play_samples(m, run, window);
+    play_samples(m, run, window, scratch);
 }
 
 }  // namespace
