@@ -77,6 +77,37 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
             EXPECT_TRUE(same_bits(a, b)) << "sine " << w;
         }
 
+        // The filter bank over four buffers, every combination of cuts, in two calls.
+        for (const int cuts : {0, 1, 2, 3}) {
+            std::vector<std::vector<float>> bufs_a, bufs_b;
+            StemFilterBank fa, fb;
+            for (std::size_t k = 0; k < 4; ++k) {
+                bufs_a.push_back(awkward_values(2 * frames, 40u + static_cast<std::uint32_t>(k)));
+                for (float& v : bufs_a.back()) {
+                    if (!std::isfinite(v)) v = 0.5f;  // infinities would fill the state with NaN
+                }
+            }
+            bufs_b = bufs_a;
+            for (std::size_t q = 0; q < 8; ++q) {
+                fa.g_low[q] = 0.01f + 0.02f * static_cast<float>(q);
+                fa.g_high[q] = 0.9f - 0.05f * static_cast<float>(q);
+                fa.low[q] = ((cuts & 1) != 0) == (q % 3 == 0) ? -1 : 0;
+                fa.high[q] = ((cuts & 2) != 0) == (q % 2 == 0) ? -1 : 0;
+            }
+            fb = fa;
+            for (std::size_t k = 0; k < 4; ++k) {
+                fa.data[k] = bufs_a[k].data();
+                fb.data[k] = bufs_b[k].data();
+            }
+            scalar.filter_bank(fa, 0, frames / 3);
+            scalar.filter_bank(fa, frames / 3, frames);
+            vec.filter_bank(fb, 0, frames / 3);
+            vec.filter_bank(fb, frames / 3, frames);
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_TRUE(same_bits(bufs_a[k], bufs_b[k])) << "filter_bank " << cuts << " " << k;
+            }
+        }
+
         a = x, b = x;
         scalar.flush_subnormals(a.data(), a.size());
         vec.flush_subnormals(b.data(), b.size());

@@ -12,6 +12,10 @@
 #include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace daxen::DAXEN_SIMD_NAMESPACE {
 
 template <std::size_t N>
@@ -380,10 +384,110 @@ void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
     for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
 }
 
+// Whether any lane of a mask is set; a movemask where the instruction set has one.
+template <typename I>
+inline bool any_lane(I mask) {
+#if defined(__AVX2__)
+    if constexpr (sizeof(I) == 32) {
+        __m256 m;
+        std::memcpy(&m, &mask, sizeof m);
+        return _mm256_movemask_ps(m) != 0;
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (sizeof(I) == 16) {
+        __m128 m;
+        std::memcpy(&m, &mask, sizeof m);
+        return _mm_movemask_ps(m) != 0;
+    }
+#endif
+    bool any = false;
+    for (std::size_t q = 0; q < sizeof(I) / 4; ++q) any = any || mask[q] != 0;
+    return any;
+}
+
+// flush_one in every lane; a branch taken only on the rare subnormal lanes keeps the test off
+// the filter's dependency chain.
+template <typename F, typename I, typename U>
+inline F flush_lanes(F x) {
+    U a;
+    std::memcpy(&a, &x, sizeof a);
+    const U shifted_bits = (a & 0x7fffffffu) + 0x7f800000u;  // unsigned: wraps
+    I shifted;
+    std::memcpy(&shifted, &shifted_bits, sizeof shifted);
+    const I subnormal = shifted > 0x7f800000;
+    if (__builtin_expect(any_lane(subnormal), 0)) {
+        I bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= ~subnormal;
+        std::memcpy(&x, &bits, sizeof x);
+    }
+    return x;
+}
+
+// The stem filter bank with its eight lanes in vectors of N: the same steps as the scalar
+// loop, lane by lane.
+template <std::size_t N>
+void filter_bank(StemFilterBank& f, std::size_t begin, std::size_t end) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
+    using U = typename Lanes<N>::U;
+    constexpr std::size_t kVectors = 8 / N;
+    F g_low[kVectors], g_high[kVectors], s1[kVectors], s2[kVectors], s3[kVectors];
+    I low[kVectors], high[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v) {
+        std::memcpy(&g_low[v], f.g_low.data() + v * N, sizeof(F));
+        std::memcpy(&g_high[v], f.g_high.data() + v * N, sizeof(F));
+        std::memcpy(&s1[v], f.s1.data() + v * N, sizeof(F));
+        std::memcpy(&s2[v], f.s2.data() + v * N, sizeof(F));
+        std::memcpy(&s3[v], f.s3.data() + v * N, sizeof(F));
+        std::memcpy(&low[v], f.low.data() + v * N, sizeof(I));
+        std::memcpy(&high[v], f.high.data() + v * N, sizeof(I));
+    }
+    float* const d[4] = {f.data[0], f.data[1], f.data[2], f.data[3]};
+    for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            // Lanes 2 b + c of this vector: channel c of buffer v N / 2 + b.
+            F x;
+            for (std::size_t b = 0; b < N / 2; ++b) {
+                float* p = d[v * N / 2 + b] + 2 * i;
+                x[2 * b] = p[0];
+                x[2 * b + 1] = p[1];
+            }
+            s1[v] = flush_lanes<F, I, U>(s1[v] + (x - s1[v]) * g_low[v]);
+            const F h = x - s1[v];
+            s2[v] = flush_lanes<F, I, U>(s2[v] + (h - s2[v]) * g_low[v]);
+            const F hp = h - s2[v];
+            I hb, xb;
+            std::memcpy(&hb, &hp, sizeof hb);
+            std::memcpy(&xb, &x, sizeof xb);
+            const I yb = (hb & low[v]) | (xb & ~low[v]);
+            F y;
+            std::memcpy(&y, &yb, sizeof y);
+            s3[v] = flush_lanes<F, I, U>(s3[v] + (y - s3[v]) * g_high[v]);
+            I sb;
+            std::memcpy(&sb, &s3[v], sizeof sb);
+            const I ob = (sb & high[v]) | (yb & ~high[v]);
+            F out;
+            std::memcpy(&out, &ob, sizeof out);
+            for (std::size_t b = 0; b < N / 2; ++b) {
+                float* p = d[v * N / 2 + b] + 2 * i;
+                p[0] = out[2 * b];
+                p[1] = out[2 * b + 1];
+            }
+        }
+    }
+    for (std::size_t v = 0; v < kVectors; ++v) {
+        std::memcpy(f.s1.data() + v * N, &s1[v], sizeof(F));
+        std::memcpy(f.s2.data() + v * N, &s2[v], sizeof(F));
+        std::memcpy(f.s3.data() + v * N, &s3[v], sizeof(F));
+    }
+}
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    return StemKernels{&scale<N>,    &duck<N>,     &widen<N>, &square_sums<N>,
-                       &sum_peak<N>, &saturate<N>, &sine<N>,  &flush_subnormals<N>};
+    return StemKernels{&scale<N>,    &duck<N>, &widen<N>,       &square_sums<N>,     &sum_peak<N>,
+                       &saturate<N>, &sine<N>, &filter_bank<N>, &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
