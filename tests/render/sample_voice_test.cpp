@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fixture.hpp"
@@ -155,6 +156,48 @@ TEST(PlaySample, VoicesAreCutAtTheLoopEnd) {
     EXPECT_EQ(test::first_nonzero(out), 998u);  // frame 499 only, both channels
     EXPECT_EQ(out[998], 1.0f);
     EXPECT_EQ(out[999], 1.0f);
+}
+
+// A run of voices played together equals the same voices played one by one, bit for bit:
+// filtered and open voices mixed, overlapping in time, in and out of score order, pitched so
+// that some reach their slice's end, with and without sends, whole and in windows.
+TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
+    FixtureBank fx;
+    const SampleEntry a = fx.add("a", 60.0f, test::sine(330.0, 32000.0, 9000));
+    const SampleEntry b = fx.add("b", 60.0f, test::sine(1250.0, 32000.0, 2500));
+    std::vector<SampleVoice> voices;
+    std::vector<SampleCall> calls;
+    for (std::size_t i = 0; i < 23; ++i) {
+        const SampleEntry& e = i % 3 == 0 ? b : a;
+        SampleVoice v;
+        v.start = e.start;
+        v.length = e.length;
+        v.semitones = static_cast<float>(i % 5) * 3.0f - 5.0f;
+        v.max_seconds = i % 4 == 0 ? 0.05f : 1.0f;
+        v.gain = 0.3f + 0.01f * static_cast<float>(i);
+        v.pan = static_cast<float>(i % 3) * 0.5f - 0.5f;
+        v.send = i % 2 == 0 ? 0.4f : 0.0f;
+        v.cutoff = i % 7 == 3 ? kOpen : 500.0f + 400.0f * static_cast<float>(i);
+        voices.push_back(v);
+    }
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        const std::uint64_t at = (i * 7919) % 12000;
+        calls.push_back(SampleCall{i % 2 == 0 ? kDrums : kMusic, at, &voices[i]});
+    }
+    for (const FrameWindow window : {FrameWindow{}, FrameWindow{3001, 7777}}) {
+        Mixer one = make_mixer(fx.bank, 16000, 32000.0f);
+        Mixer run = make_mixer(fx.bank, 16000, 32000.0f);
+        for (const SampleCall& c : calls) play_sample(one, c.stem, c.at, *c.voice, window);
+        play_samples(run, calls, window);
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            EXPECT_EQ(std::memcmp(one.stems[s].data(), run.stems[s].data(),
+                                  one.stems[s].size() * sizeof(float)),
+                      0)
+                << "stem " << s;
+        }
+        EXPECT_EQ(std::memcmp(one.send.data(), run.send.data(), one.send.size() * sizeof(float)),
+                  0);
+    }
 }
 
 TEST(PlayNote, MeasuresAtTheRequestedPitch) {

@@ -1,6 +1,7 @@
 // Every vector target's stem kernels against the scalar loops, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include "compose/rng.hpp"
+#include "math/exp_core.hpp"
+#include "math/rounding.hpp"
+#include "math/sin_core.hpp"
+#include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen {
@@ -58,6 +63,51 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         vec.scale(b.data(), b.size(), 0.3f);
         EXPECT_TRUE(same_bits(a, b)) << "scale";
 
+        for (const float drive : {1.0f, 2.5f, 0.0f}) {
+            a = x, b = x;
+            scalar.saturate(a.data(), a.size(), drive, 0.7f);
+            vec.saturate(b.data(), b.size(), drive, 0.7f);
+            EXPECT_TRUE(same_bits(a, b)) << "saturate " << drive;
+        }
+
+        for (const float w : {6.2831855f, 1.0f, 300.0f}) {
+            a = x, b = x;
+            scalar.sine(a.data(), envelope.data(), std::min(a.size(), envelope.size()), w, 0.8f);
+            vec.sine(b.data(), envelope.data(), std::min(b.size(), envelope.size()), w, 0.8f);
+            EXPECT_TRUE(same_bits(a, b)) << "sine " << w;
+        }
+
+        // The filter bank over four buffers, every combination of cuts, in two calls.
+        for (const int cuts : {0, 1, 2, 3}) {
+            std::vector<std::vector<float>> bufs_a, bufs_b;
+            StemFilterBank fa, fb;
+            for (std::size_t k = 0; k < 4; ++k) {
+                bufs_a.push_back(awkward_values(2 * frames, 40u + static_cast<std::uint32_t>(k)));
+                for (float& v : bufs_a.back()) {
+                    if (!std::isfinite(v)) v = 0.5f;  // infinities would fill the state with NaN
+                }
+            }
+            bufs_b = bufs_a;
+            for (std::size_t q = 0; q < 8; ++q) {
+                fa.g_low[q] = 0.01f + 0.02f * static_cast<float>(q);
+                fa.g_high[q] = 0.9f - 0.05f * static_cast<float>(q);
+                fa.low[q] = ((cuts & 1) != 0) == (q % 3 == 0) ? -1 : 0;
+                fa.high[q] = ((cuts & 2) != 0) == (q % 2 == 0) ? -1 : 0;
+            }
+            fb = fa;
+            for (std::size_t k = 0; k < 4; ++k) {
+                fa.data[k] = bufs_a[k].data();
+                fb.data[k] = bufs_b[k].data();
+            }
+            scalar.filter_bank(fa, 0, frames / 3);
+            scalar.filter_bank(fa, frames / 3, frames);
+            vec.filter_bank(fb, 0, frames / 3);
+            vec.filter_bank(fb, frames / 3, frames);
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_TRUE(same_bits(bufs_a[k], bufs_b[k])) << "filter_bank " << cuts << " " << k;
+            }
+        }
+
         a = x, b = x;
         scalar.flush_subnormals(a.data(), a.size());
         vec.flush_subnormals(b.data(), b.size());
@@ -91,6 +141,64 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         vec.square_sums(x.data(), block_size, blocks, b.data());
         EXPECT_TRUE(blocks == 0 || std::memcmp(a.data(), b.data(), blocks * sizeof(double)) == 0)
             << blocks << " blocks";
+    }
+}
+
+// Saturation over the arguments where tanh's rounding is closest: those whose fast double
+// value lies too near an f32 rounding boundary and so take the exact path, mixed with
+// ordinary ones, every lane position included.
+TEST_P(StemKernelTarget, SaturationTakesTheExactPathLaneByLane) {
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    std::vector<float> x;
+    std::size_t close = 0;
+    // Every 11th f32 from 2^-13 to 10, both signs; a close case and three neighbours each.
+    for (std::uint32_t bits = math::detail::kTanhTinyBits; bits < math::detail::kTanhOneBits;
+         bits += 11) {
+        const double a = math::detail::widen(bits);
+        if (math::detail::round_to_f32(math::detail::tanh_fast(a), math::detail::kFastSlack)
+                .clear) {
+            continue;
+        }
+        ++close;
+        const float v = math::detail::from_bits(bits);
+        for (const float w : {v, -0.5f, 0.25f, -v, 3.0f, v}) x.push_back(w);
+    }
+    ASSERT_GT(close, 20u);
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        auto a = std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(shift), x.end());
+        auto b = a;
+        scalar.saturate(a.data(), a.size(), 1.0f, 1.0f);
+        vec.saturate(b.data(), b.size(), 1.0f, 1.0f);
+        EXPECT_TRUE(same_bits(a, b)) << "shift " << shift;
+    }
+}
+
+// The same for the sine below 512, where its table serves the double steps.
+TEST_P(StemKernelTarget, SineTakesTheExactPathLaneByLane) {
+    using namespace math::detail;
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    std::vector<float> x;
+    std::size_t close = 0;
+    for (std::uint32_t bits = kSinTinyBits; bits < kSinTableEndBits; bits += 13) {
+        const double a = widen(bits);
+        const std::int32_t k = nearest(a * k32ByPi);
+        const double kd = static_cast<double>(k);
+        const double y = sin_near(reduce_pi_by_32(a, kd), kSinCos[k & 63][0], kSinCos[k & 63][1]);
+        if (round_to_f32(std::fabs(y), kFastSlack).clear) continue;
+        ++close;
+        const float v = from_bits(bits);
+        for (const float w : {v, -0.5f, 600.0f, -v, 3.0f, v}) x.push_back(w);
+    }
+    ASSERT_GT(close, 20u);
+    const std::vector<float> ones(x.size(), 1.0f);
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        auto a = std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(shift), x.end());
+        auto b = a;
+        scalar.sine(a.data(), ones.data(), a.size(), 1.0f, 1.0f);
+        vec.sine(b.data(), ones.data(), b.size(), 1.0f, 1.0f);
+        EXPECT_TRUE(same_bits(a, b)) << "shift " << shift;
     }
 }
 

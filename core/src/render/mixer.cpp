@@ -2,9 +2,11 @@
 #include "render/mixer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
@@ -76,8 +78,8 @@ inline float catmull_rom(const float* s, std::uint64_t length, double p, std::ui
 // Catmull-Rom values from read position `p` on, for up to `count` frames. Returns how many it
 // wrote: fewer when the read position reaches the end of the slice. Away from the slice's ends
 // four frames are interpolated at once in vector lanes, with exactly the scalar arithmetic.
-std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
-                        std::size_t count, float* y) {
+inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
+                               std::size_t count, float* y) {
     std::size_t k = 0;
     while (k < count) {
         if (k + 4 <= count) {
@@ -222,24 +224,36 @@ std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float s
     return voice_frames(v.length, step, v.max_seconds, sample_rate);
 }
 
-void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
-                 std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
-                 float send, float cutoff, FrameWindow window) {
+namespace {
+
+// A sample voice set up for rendering: what render_slice needs, and how.
+struct SliceSetup {
+    SliceVoice voice;
+    std::uint64_t first;  // voice frames before the window, computed but not written
+    bool filtered;
+    bool sends;
+};
+
+// Checks a sample voice and sets it up; false when it writes no frame of the window.
+bool set_up_slice(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
+                  std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
+                  float send, float cutoff, FrameWindow window, SliceSetup& out) {
     check_stem(stem);
     if (start > m.bank->samples.size() || length > m.bank->samples.size() - start) {
         throw std::out_of_range("slice outside the bank");
     }
-    if (length <= 2) return;
+    if (length <= 2) return false;
 
     const float step = playback_step(semitones, m.bank->rate, m.sample_rate);
     const std::uint64_t n = voice_frames(length, step, max_seconds, m.sample_rate);
-    if (n == 0 || at >= m.frames) return;
+    if (n == 0 || at >= m.frames) return false;
     const std::uint64_t end = std::min(at + std::min(n, m.frames - at), window.end);
-    if (end <= at || end <= window.begin) return;
+    if (end <= at || end <= window.begin) return false;
     const float release =
         std::max(std::min(0.02f * m.sample_rate, static_cast<float>(n) / 2.0f), 1.0f);
 
-    SliceVoice v{};
+    SliceVoice& v = out.voice;
+    v = SliceVoice{};
     v.source = m.bank->samples.data() + start;
     v.length = length;
     v.out = m.stems[stem].data() + 2 * at;
@@ -253,14 +267,226 @@ void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t 
     v.send = send;
     v.coeff = one_pole_step(cutoff, m.sample_rate);
 
-    const std::uint64_t first = window.begin > at ? window.begin - at : 0;
-    const bool filtered = cutoff < kUnfilteredCutoff;
-    const bool sends = send > 0.0f;
-    if (filtered) {
-        sends ? render_slice<true, true>(v, first) : render_slice<true, false>(v, first);
+    out.first = window.begin > at ? window.begin - at : 0;
+    out.filtered = cutoff < kUnfilteredCutoff;
+    out.sends = send > 0.0f;
+    return true;
+}
+
+bool set_up_slice(Mixer& m, const SampleCall& call, FrameWindow window, SliceSetup& out) {
+    const SampleVoice& v = *call.voice;
+    return set_up_slice(m, call.stem, v.start, v.length, call.at, v.semitones, v.max_seconds,
+                        v.gain, v.pan, v.send, v.cutoff, window, out);
+}
+
+void render(const SliceSetup& s) {
+    const SliceVoice& v = s.voice;
+    if (s.filtered) {
+        s.sends ? render_slice<true, true>(v, s.first) : render_slice<true, false>(v, s.first);
     } else {
-        sends ? render_slice<false, true>(v, first) : render_slice<false, false>(v, first);
+        s.sends ? render_slice<false, true>(v, s.first) : render_slice<false, false>(v, s.first);
     }
+}
+
+// Filtered voices rendered side by side, one per lane.
+constexpr std::size_t kLaneVoices = 4;
+// Filtered frames a group may hold at most (values of its buffer, 1 MiB).
+constexpr std::uint64_t kGroupFrames = std::uint64_t{1} << 18;
+
+// Adds the filtered values z[j] of a voice's frames [s.first, frames) as render_slice adds
+// them: the release envelope from the frames left, the gains, the stem and the send; four
+// frames at a time in vector lanes, each lane with the scalar arithmetic.
+template <bool kSends>
+void add_filtered(const SliceSetup& s, const float* z, std::uint64_t frames) {
+    const SliceVoice& v = s.voice;
+    const float release = v.release;
+    const float gl = v.gain_left;
+    const float gr = v.gain_right;
+    const float send = v.send;
+    float* out = v.out;
+    float* send_out = v.send_out;
+    std::uint64_t j = s.first;
+    // The frames left: below 2^31 (a voice is cut at the loop's end, and frame counts of a
+    // loop fit in 32 bits), so the 32-bit conversion gives the same float as the 64-bit one.
+    const bool small = v.n < (std::uint64_t{1} << 31);
+    if (small) {
+        const Lanes one = broadcast(1.0f);
+        const Lanes r_lanes = broadcast(release);
+        for (; j + 4 <= frames; j += 4) {
+            const auto r0 = static_cast<std::int32_t>(v.n - j);
+            const LaneMask r = {r0, r0 - 1, r0 - 2, r0 - 3};
+            const Lanes rf = __builtin_convertvector(r, Lanes);
+            const LaneMask whole = rf >= r_lanes;
+            const Lanes e = select(whole, one, rf / r_lanes);
+            const Lanes x = load_lanes(z + j);
+            const Lanes left = gl * e * x;
+            const Lanes right = gr * e * x;
+            // Frames j, j + 1 and j + 2, j + 3, left and right interleaved.
+            const Lanes lo = __builtin_shufflevector(left, right, 0, 4, 1, 5);
+            const Lanes hi = __builtin_shufflevector(left, right, 2, 6, 3, 7);
+            float* o = out + 2 * j;
+            store_lanes(o, load_lanes(o) + lo);
+            store_lanes(o + 4, load_lanes(o + 4) + hi);
+            if constexpr (kSends) {
+                float* so = send_out + 2 * j;
+                store_lanes(so, load_lanes(so) + lo * send);
+                store_lanes(so + 4, load_lanes(so + 4) + hi * send);
+            }
+        }
+    }
+    for (; j < frames; ++j) {
+        const float x = z[j];
+        const float rf = static_cast<float>(v.n - j);
+        const float e = rf >= release ? 1.0f : rf / release;
+        const float left = gl * e * x;
+        const float right = gr * e * x;
+        out[2 * j] += left;
+        out[2 * j + 1] += right;
+        if constexpr (kSends) {
+            send_out[2 * j] += left * send;
+            send_out[2 * j + 1] += right * send;
+        }
+    }
+}
+
+// Renders a group of filtered voices, exactly as render_slice renders each: the low-passes of
+// up to four voices run in the lanes of one vector, each lane over its own voice's frames from
+// the voice's start, into the group's buffer; then the voices are added to the stems and the
+// send one after another in the group's order, so every sample sums its voices in that order.
+void render_filtered_group(std::span<const SliceSetup> group, std::vector<float>& z) {
+    const std::size_t lanes = group.size();
+    std::array<std::uint64_t, kLaneVoices> offset{};  // each voice's values in z
+    std::array<std::uint64_t, kLaneVoices> frames{};  // frames each voice computes
+    std::array<std::uint64_t, kLaneVoices> room{};    // its room in z, a multiple of four
+    std::uint64_t total = 0;
+    std::uint64_t longest = 0;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        offset[k] = total;
+        frames[k] = group[k].voice.count;
+        room[k] = (frames[k] + 3) / 4 * 4;
+        total += room[k];
+        longest = std::max(longest, frames[k]);
+    }
+    // Reserved whole once, so that the groups of a render reuse one allocation.
+    if (z.capacity() < kGroupFrames) z.reserve(kGroupFrames);
+    z.resize(static_cast<std::size_t>(total));
+    std::array<double, kLaneVoices> p{};
+    Lanes c{};
+    for (std::size_t k = 0; k < lanes; ++k) c[k] = group[k].voice.coeff;
+    Lanes l1{};
+    Lanes l2{};
+    alignas(16) std::array<std::array<float, kChunk>, kLaneVoices> y{};
+    for (std::uint64_t done = 0; done < longest; done += kChunk) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, longest - done));
+        // Interpolated source values, four frames of every voice in turn, so that the voices'
+        // read positions (chains of additions) advance side by side; a lane past its voice's
+        // end reads silence. interpolate() gives the same values in pieces of any size.
+        std::array<std::size_t, kLaneVoices> want{};
+        for (std::size_t k = 0; k < lanes; ++k) {
+            want[k] =
+                done < frames[k]
+                    ? static_cast<std::size_t>(std::min<std::uint64_t>(size, frames[k] - done))
+                    : 0;
+        }
+        for (std::size_t j = 0; j < size; j += 4) {
+            for (std::size_t k = 0; k < lanes; ++k) {
+                if (j >= want[k]) continue;
+                const SliceVoice& v = group[k].voice;
+                const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
+                const std::size_t got =
+                    interpolate(v.source, v.length, p[k], v.step, ask, y[k].data() + j);
+                if (got < ask) {
+                    // The slice ends on the way: the voice stops there, as render_slice stops.
+                    want[k] = j + got;
+                    frames[k] = done + want[k];
+                }
+            }
+        }
+        for (std::size_t k = 0; k < kLaneVoices; ++k) {
+            std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size,
+                      0.0f);
+        }
+        // Four frames at a time; the chunks are whole multiples of four but the last.
+        std::size_t j = 0;
+        for (; j + 4 <= size; j += 4) {
+            Lanes x0 = load_lanes(&y[0][j]), x1 = load_lanes(&y[1][j]);
+            Lanes x2 = load_lanes(&y[2][j]), x3 = load_lanes(&y[3][j]);
+            transpose(x0, x1, x2, x3);  // x_q: frame j + q of every voice
+            Lanes w[4] = {x0, x1, x2, x3};
+            for (std::size_t q = 0; q < 4; ++q) {
+                l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
+                l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+                w[q] = l2;
+            }
+            transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of voice k
+            const std::uint64_t f = done + j;
+            for (std::size_t k = 0; k < lanes; ++k) {
+                if (f < room[k]) store_lanes(z.data() + offset[k] + f, w[k]);
+            }
+        }
+        for (; j < size; ++j) {
+            const Lanes x = {y[0][j], y[1][j], y[2][j], y[3][j]};
+            l1 = math::flush_subnormal(l1 + (x - l1) * c);
+            l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+            const std::uint64_t f = done + j;
+            for (std::size_t k = 0; k < lanes; ++k) {
+                if (f < room[k]) z[static_cast<std::size_t>(offset[k] + f)] = l2[k];
+            }
+        }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+        const float* values = z.data() + offset[k];
+        group[k].sends ? add_filtered<true>(group[k], values, frames[k])
+                       : add_filtered<false>(group[k], values, frames[k]);
+    }
+}
+
+}  // namespace
+
+void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
+                 std::uint64_t at, float semitones, float max_seconds, float gain, float pan,
+                 float send, float cutoff, FrameWindow window) {
+    SliceSetup s{};
+    if (set_up_slice(m, stem, start, length, at, semitones, max_seconds, gain, pan, send, cutoff,
+                     window, s)) {
+        render(s);
+    }
+}
+
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window) {
+    std::vector<float> scratch;
+    play_samples(m, calls, window, scratch);
+}
+
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
+                  std::vector<float>& z) {
+    std::array<SliceSetup, kLaneVoices> group{};
+    std::size_t size = 0;
+    std::uint64_t held = 0;
+    auto flush = [&] {
+        if (size == 1) {
+            render(group[0]);
+        } else if (size > 1) {
+            render_filtered_group(std::span<const SliceSetup>(group.data(), size), z);
+        }
+        size = 0;
+        held = 0;
+    };
+    for (const SampleCall& call : calls) {
+        m.stop();
+        SliceSetup s{};
+        if (!set_up_slice(m, call, window, s)) continue;
+        if (!s.filtered || s.voice.count + 3 > kGroupFrames) {
+            // Voices render in order: the group first.
+            flush();
+            render(s);
+            continue;
+        }
+        if (size == kLaneVoices || held + s.voice.count + 3 > kGroupFrames) flush();
+        group[size++] = s;
+        held += s.voice.count + 3;
+    }
+    flush();
 }
 
 }  // namespace daxen

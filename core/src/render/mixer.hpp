@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "bank.hpp"
@@ -58,5 +59,20 @@ inline void play_sample(Mixer& m, std::size_t stem, std::uint64_t at, const Samp
     play_sample(m, stem, v.start, v.length, at, v.semitones, v.max_seconds, v.gain, v.pan, v.send,
                 v.cutoff, window);
 }
+
+// One sample voice of a run: its stem, its first output frame and its settings.
+struct SampleCall {
+    std::size_t stem;
+    std::uint64_t at;
+    const SampleVoice* voice;
+};
+
+// Plays the voices one after another, as play_sample would, with the same result: every
+// sample adds its voices in the run's order. Filtered voices are rendered a few at a time
+// side by side.
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window = {});
+// The same with a buffer of the caller's that the groups reuse from call to call.
+void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
+                  std::vector<float>& scratch);
 
 }  // namespace daxen

@@ -55,8 +55,32 @@ void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window) {
         event.voice);
 }
 
+namespace {
+
+// Renders the events `take` picks, in order, writing only the window; runs of sample voices go
+// through play_samples, which renders several side by side with the same result.
+template <typename Take>
+void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window,
+                     Take&& take) {
+    std::vector<SampleCall> run;
+    std::vector<float> scratch;
+    for (const ScoreEvent& e : events) {
+        if (!take(e)) continue;
+        if (const auto* v = std::get_if<SampleVoice>(&e.voice)) {
+            run.push_back(SampleCall{e.stem, e.at, v});
+            continue;
+        }
+        play_samples(m, run, window, scratch);
+        run.clear();
+        render_event(m, e, window);
+    }
+    play_samples(m, run, window, scratch);
+}
+
+}  // namespace
+
 void render_events(Mixer& m, std::span<const ScoreEvent> events) {
-    for (const ScoreEvent& e : events) render_event(m, e);
+    render_in_order(m, events, FrameWindow{}, [](const ScoreEvent&) { return true; });
 }
 
 void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
@@ -73,11 +97,10 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
     // voices that reach into it in score order, so every sample sums its voices in that order.
     parallel.for_each(windows, [&](std::size_t w) {
         const FrameWindow window{m.frames * w / windows, m.frames * (w + 1) / windows};
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (events[i].at < window.end && ends[i] > window.begin) {
-                render_event(m, events[i], window);
-            }
-        }
+        render_in_order(m, events, window, [&](const ScoreEvent& e) {
+            const auto i = static_cast<std::size_t>(&e - events.data());
+            return e.at < window.end && ends[i] > window.begin;
+        });
     });
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "math/kernels.hpp"
-#include "math/tanh_lanes.hpp"
 #include "numeric.hpp"
 #include "render/buffers.hpp"
 #include "render/chain_settings.hpp"
@@ -35,14 +34,8 @@ void in_parts(std::span<float> buffer, const StopCheck& stop, Stage&& stage) {
 }  // namespace
 
 void saturate(std::span<float> buffer, float drive) {
-    const float makeup = math::pow_minus_three_quarters(drive);
-    float* x = buffer.data();
-    const std::size_t size = buffer.size();
-    std::size_t i = 0;
-    // tanh_lanes equals math::tanh lane for lane, so four values at a time change nothing.
-    for (; i + 4 <= size; i += 4)
-        store_lanes(x + i, math::tanh_lanes(drive * load_lanes(x + i)) * makeup);
-    for (; i < size; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+    stem_kernels().saturate(buffer.data(), buffer.size(), drive,
+                            math::pow_minus_three_quarters(drive));
 }
 
 std::optional<float> loudness_gain(std::span<const double> block_sums, std::size_t values,

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "math/kernels.hpp"
-#include "math/sin_lanes.hpp"
 #include "math/subnormal.hpp"
-#include "math/tanh_lanes.hpp"
 #include "numeric.hpp"
-#include "render/lanes.hpp"
 #include "render/one_pole.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 
@@ -208,7 +206,6 @@ void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const Synth
     const std::uint64_t count = window_count(at, std::min(n, m.frames - at), window);
     if (count == 0) return;
     const std::uint64_t first = window.begin > at ? window.begin - at : 0;
-    // A zero send adds nothing, so its loop is skipped.
     if (send != 0.0f) {
         render_chorus<true>(m, stem, at, count, first, n, saws, gain, cutoff, env_amount, width,
                             send);
@@ -267,19 +264,14 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
             phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
-        // Frames before the window only move the phase. The sine and the shaper four frames at a
-        // time; the lane kernels equal the scalar ones lane for lane.
+        // Frames before the window only move the phase. The sine and the shaper in vector lanes,
+        // which equal the scalar kernels lane for lane; tanh(1 x) 1 is tanh x, bit for bit.
         const std::size_t quiet = quiet_frames(first, begin, size);
+        const StemKernels& kernels = stem_kernels();
+        kernels.sine(&inc[quiet], &amp[quiet], size - quiet, kTwoPi, drive);
+        kernels.saturate(&inc[quiet], size - quiet, 1.0f, 1.0f);
         std::size_t k = quiet;
-        for (; k + 4 <= size; k += 4) {
-            const Lanes s = math::sin_lanes(kTwoPi * load_lanes(&inc[k]));
-            store_lanes(&inc[k], s * load_lanes(&amp[k]) * drive);
-        }
-        for (; k < size; ++k) inc[k] = math::sin(kTwoPi * inc[k]) * amp[k] * drive;
-        k = quiet;
-        for (; k + 4 <= size; k += 4) store_lanes(&inc[k], math::tanh_lanes(load_lanes(&inc[k])));
-        for (; k < size; ++k) inc[k] = math::tanh(inc[k]);
-        for (k = quiet; k < size; ++k) {
+        for (; k < size; ++k) {
             const float y = inc[k] / norm * gain;
             out[2 * (begin + k)] += y;
             out[2 * (begin + k) + 1] += y;

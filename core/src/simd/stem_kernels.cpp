@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "math/kernels.hpp"
 #include "math/subnormal.hpp"
 
 namespace daxen {
@@ -61,12 +62,41 @@ float sum_peak(const float* a, const float* b, const float* c, const float* d, s
     return m;
 }
 
+void saturate(float* x, std::size_t count, float drive, float makeup) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+}
+
+void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
+void filter_bank(StemFilterBank& f, std::size_t begin, std::size_t end) {
+    for (std::size_t q = 0; q < 8; ++q) {
+        float* x = f.data[q / 2] + q % 2;
+        float s1 = f.s1[q];
+        float s2 = f.s2[q];
+        float s3 = f.s3[q];
+        for (std::size_t i = begin; i < end; ++i) {
+            const float v = x[2 * i];
+            s1 = math::flush_subnormal(s1 + (v - s1) * f.g_low[q]);
+            const float h = v - s1;
+            s2 = math::flush_subnormal(s2 + (h - s2) * f.g_low[q]);
+            const float y = f.low[q] != 0 ? h - s2 : v;
+            s3 = math::flush_subnormal(s3 + (y - s3) * f.g_high[q]);
+            x[2 * i] = f.high[q] != 0 ? s3 : y;
+        }
+        f.s1[q] = s1;
+        f.s2[q] = s2;
+        f.s3[q] = s3;
+    }
+}
+
 void flush_subnormals(float* x, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) x[i] = math::flush_subnormal(x[i]);
 }
 
-constexpr StemKernels kScalarKernels{&scale,       &duck,     &widen,
-                                     &square_sums, &sum_peak, &flush_subnormals};
+constexpr StemKernels kScalarKernels{&scale,    &duck, &widen,       &square_sums,     &sum_peak,
+                                     &saturate, &sine, &filter_bank, &flush_subnormals};
 
 #if defined(__x86_64__)
 constexpr SimdTarget kFourLaneTarget = SimdTarget::sse2;

@@ -1,9 +1,11 @@
-// Vector loops over stem buffers, chosen at run time for the processor: AVX2 where it has it,
-// SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
+// Vector loops over stem and voice buffers, chosen at run time for the processor: AVX2 where it has
+// it, SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
 // IEEE operations in the scalar loop's order, so every target gives the same bits.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -12,6 +14,20 @@ namespace daxen {
 enum class SimdTarget { scalar, portable, sse2, avx2 };
 
 std::string_view target_name(SimdTarget target);
+
+// Four interleaved stereo buffers through the stem filter side by side, each with its own
+// cuts: per channel two one-pole high-passes (the low cut) and one one-pole low-pass (the
+// high cut), with the state kept between calls. Lane 2 b + c is channel c of buffer b.
+struct StemFilterBank {
+    std::array<float*, 4> data{};
+    std::array<float, 8> g_low{};
+    std::array<float, 8> g_high{};
+    std::array<std::int32_t, 8> low{};   // -1 where the low cut applies, else 0
+    std::array<std::int32_t, 8> high{};  // -1 where the high cut applies, else 0
+    std::array<float, 8> s1{};
+    std::array<float, 8> s2{};
+    std::array<float, 8> s3{};
+};
 
 struct StemKernels {
     // x[i] = x[i] * gain.
@@ -28,6 +44,12 @@ struct StemKernels {
     // for nothing.
     float (*sum_peak)(const float* a, const float* b, const float* c, const float* d,
                       std::size_t count, float floor);
+    // x[i] = math::tanh(drive * x[i]) * makeup.
+    void (*saturate)(float* x, std::size_t count, float drive, float makeup);
+    // x[i] = math::sin(w * x[i]) * amp[i] * gain.
+    void (*sine)(float* x, const float* amp, std::size_t count, float w, float gain);
+    // Frames [begin, end) of the bank's buffers, filtered in place.
+    void (*filter_bank)(StemFilterBank& bank, std::size_t begin, std::size_t end);
     // x[i] = math::flush_subnormal(x[i]): subnormal values become +0, all others stay.
     void (*flush_subnormals)(float* x, std::size_t count);
 };

@@ -5,7 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "math/exp_core.hpp"
+#include "math/exp_table.hpp"
+#include "math/kernels.hpp"
+#include "math/sin_core.hpp"
+#include "math/tanh_core.hpp"
 #include "simd/stem_kernels.hpp"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace daxen::DAXEN_SIMD_NAMESPACE {
 
@@ -195,10 +204,290 @@ void flush_subnormals(float* x, std::size_t count) {
     for (; i < count; ++i) x[i] = flush_one(x[i]);
 }
 
+// math::tanh of N / 2 values at once, each lane through the scalar kernel's own double steps
+// (tanh_core.hpp and exp_core.hpp, written out here for the lanes so that nothing this file
+// compiles for its instruction set is shared with the other files) and its rounding check;
+// lanes that are special or need the exact path go to math::tanh itself.
+// N / 2 lanes of f32 and f64: the halves of a vector of N floats widened to doubles.
+template <std::size_t N>
+struct Halves {
+    typedef float H __attribute__((vector_size(2 * N)));
+    typedef std::int32_t HI __attribute__((vector_size(2 * N)));
+    typedef double D __attribute__((vector_size(4 * N)));
+    typedef std::int64_t DI __attribute__((vector_size(4 * N)));
+};
+
+// detail::tanh_fast of lanes in [2^-13, 10): the series below 1/16, (e - 1) / (e + 1) with
+// e = detail::exp_fast(2a) above, the same double steps as tanh_core.hpp and exp_core.hpp
+// (written out here for the lanes so that nothing this file compiles for its instruction set
+// is shared with the other files).
+template <std::size_t N>
+inline typename Halves<N>::D tanh_fast(typename Halves<N>::D a) {
+    using namespace math::detail;
+    using D = typename Halves<N>::D;
+    using DI = typename Halves<N>::DI;
+    using HI = typename Halves<N>::HI;
+    const D s = a * a;
+    const D series =
+        a + a * s *
+                (-1.0 / 3.0 +
+                 s * (2.0 / 15.0 +
+                      s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0 +
+                                                                     s * (21844.0 / 6081075.0))))));
+    const D x = 2.0 * a;
+    // x > 0, so nearest() is t + 1/2 truncated; t < 2^31.
+    const HI k = __builtin_convertvector(x * k64ByLn2 + 0.5, HI);
+    const D kd = __builtin_convertvector(k, D);
+    const D u = (x - kd * kLn2By64[0]) - kd * kLn2By64[1];
+    const D p =
+        1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
+    D table;
+    for (std::size_t q = 0; q < N / 2; ++q) table[q] = kExp2Table[k[q] & 63].hi;
+    const DI scale_bits = (__builtin_convertvector(k >> 6, DI) + 1023) << 52;
+    D scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    const D e = table * p * scale;
+    const D ratio = (e - 1.0) / (e + 1.0);
+    const DI use_series = a < kTanhSeriesEnd;
+    DI sb;
+    DI rb;
+    std::memcpy(&sb, &series, sizeof sb);
+    std::memcpy(&rb, &ratio, sizeof rb);
+    const DI out_bits = (sb & use_series) | (rb & ~use_series);
+    D out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    return out;
+}
+
+// math::tanh of every lane of v: the double steps and the rounding check of tanh_lanes.hpp,
+// and math::tanh itself for the lanes that are special or need the exact path.
+template <std::size_t N>
+inline typename Halves<N>::H tanh_half(typename Halves<N>::H v) {
+    using namespace math::detail;
+    using H = typename Halves<N>::H;
+    using HI = typename Halves<N>::HI;
+    using D = typename Halves<N>::D;
+    HI bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const HI abs_bits = bits & 0x7fffffff;
+    const HI tiny = abs_bits < static_cast<std::int32_t>(kTanhTinyBits);
+    bool all_tiny = true;
+    for (std::size_t q = 0; q < N / 2; ++q) all_tiny = all_tiny && tiny[q] != 0;
+    if (all_tiny) return v;  // silent stretches: every lane is its own tanh
+    const HI regular = ~tiny & (abs_bits < static_cast<std::int32_t>(kTanhOneBits));
+    // Lanes outside the double steps' range are computed on 1/2 and replaced below.
+    const HI a_bits = (abs_bits & regular) | (0x3f000000 & ~regular);
+    H a;
+    std::memcpy(&a, &a_bits, sizeof a);
+    const D y = tanh_fast<N>(__builtin_convertvector(a, D));
+    // Clear where every value within 2^-42 of y rounds to the same f32.
+    const H below = __builtin_convertvector(y * (1.0 - 0x1p-42), H);
+    const H above = __builtin_convertvector(y * (1.0 + 0x1p-42), H);
+    const HI done = (below == above) & (below != 0.0f) & regular;
+    HI out_bits;
+    std::memcpy(&out_bits, &below, sizeof out_bits);
+    out_bits =
+        ((out_bits | (bits & static_cast<std::int32_t>(0x80000000u))) & done) | (bits & tiny);
+    H out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    const HI rest = ~(done | tiny);
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        if (rest[q] != 0) out[q] = math::tanh(v[q]);
+    }
+    return out;
+}
+
+// x[i] = math::tanh(drive * x[i]) * makeup, N / 2 values at a time.
+template <std::size_t N>
+void saturate(float* x, std::size_t count, float drive, float makeup) {
+    using H = typename Halves<N>::H;
+    constexpr std::size_t kCount = N / 2;
+    std::size_t i = 0;
+    for (; i + kCount <= count; i += kCount) {
+        store(x + i, tanh_half<N>(drive * load<H>(x + i)) * makeup);
+    }
+    for (; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+}
+
+// math::sin of every lane of v: the double steps of sin_core.hpp below 512 (written out here
+// for the lanes), the rounding check of sin_lanes.hpp, and math::sin itself for the lanes
+// beyond the table's range or that need the exact path.
+template <std::size_t N>
+inline typename Halves<N>::H sin_half(typename Halves<N>::H v) {
+    using namespace math::detail;
+    using H = typename Halves<N>::H;
+    using HI = typename Halves<N>::HI;
+    using D = typename Halves<N>::D;
+    using DI = typename Halves<N>::DI;
+    HI bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const HI abs_bits = bits & 0x7fffffff;
+    const HI tiny = abs_bits < static_cast<std::int32_t>(kSinTinyBits);
+    const HI regular = ~tiny & (abs_bits < static_cast<std::int32_t>(kSinTableEndBits));
+    // Lanes outside the table's range are computed on 1 and replaced below.
+    const HI a_bits = (abs_bits & regular) | (0x3f800000 & ~regular);
+    H a_f;
+    std::memcpy(&a_f, &a_bits, sizeof a_f);
+    const D a = __builtin_convertvector(a_f, D);
+    // a > 0: nearest() adds one half and truncates.
+    const HI k = __builtin_convertvector(a * k32ByPi + 0.5, HI);
+    const D kd = __builtin_convertvector(k, D);
+    const D r = ((a - kd * kPiBy32[0]) - kd * kPiBy32[1]) - kd * kPiBy32[2];
+    D sin_j;
+    D cos_j;
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        sin_j[q] = kSinCos[k[q] & 63][0];
+        cos_j[q] = kSinCos[k[q] & 63][1];
+    }
+    const D s = r * r;
+    const D s2 = s * s;
+    const D sin_r = r + (r * s) * ((-1.0 / 6.0 + s * (1.0 / 120.0)) + s2 * (-1.0 / 5040.0));
+    const D cos_r =
+        (1.0 + s * (-0.5 + s * (1.0 / 24.0))) + (s2 * s) * (-1.0 / 720.0 + s * (1.0 / 40320.0));
+    const D y = sin_j * cos_r + cos_j * sin_r;
+    const DI negative = y < 0.0;
+    const D minus_y = -y;
+    DI y_bits;
+    DI minus_bits;
+    std::memcpy(&y_bits, &y, sizeof y_bits);
+    std::memcpy(&minus_bits, &minus_y, sizeof minus_bits);
+    const DI magnitude_bits = (minus_bits & negative) | (y_bits & ~negative);
+    D magnitude;
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+    const H below = __builtin_convertvector(magnitude * (1.0 - 0x1p-42), H);
+    const H above = __builtin_convertvector(magnitude * (1.0 + 0x1p-42), H);
+    const HI done = (below == above) & (below != 0.0f) & regular;
+    // The result's sign: the argument's times the sine's.
+    const HI negative_sine = __builtin_convertvector(negative, HI);
+    const HI sign = (bits ^ negative_sine) & static_cast<std::int32_t>(0x80000000u);
+    HI out_bits;
+    std::memcpy(&out_bits, &below, sizeof out_bits);
+    out_bits = ((out_bits | sign) & done) | (bits & tiny);
+    H out;
+    std::memcpy(&out, &out_bits, sizeof out);
+    const HI rest = ~(done | tiny);
+    for (std::size_t q = 0; q < N / 2; ++q) {
+        if (rest[q] != 0) out[q] = math::sin(v[q]);
+    }
+    return out;
+}
+
+// x[i] = math::sin(w * x[i]) * amp[i] * gain, N / 2 values at a time.
+template <std::size_t N>
+void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
+    using H = typename Halves<N>::H;
+    constexpr std::size_t kCount = N / 2;
+    std::size_t i = 0;
+    for (; i + kCount <= count; i += kCount) {
+        store(x + i, sin_half<N>(w * load<H>(x + i)) * load<H>(amp + i) * gain);
+    }
+    for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
+// Whether any lane of a mask is set; a movemask where the instruction set has one.
+template <typename I>
+inline bool any_lane(I mask) {
+#if defined(__AVX2__)
+    if constexpr (sizeof(I) == 32) {
+        __m256 m;
+        std::memcpy(&m, &mask, sizeof m);
+        return _mm256_movemask_ps(m) != 0;
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (sizeof(I) == 16) {
+        __m128 m;
+        std::memcpy(&m, &mask, sizeof m);
+        return _mm_movemask_ps(m) != 0;
+    }
+#endif
+    bool any = false;
+    for (std::size_t q = 0; q < sizeof(I) / 4; ++q) any = any || mask[q] != 0;
+    return any;
+}
+
+// flush_one in every lane; a branch taken only on the rare subnormal lanes keeps the test off
+// the filter's dependency chain.
+template <typename F, typename I, typename U>
+inline F flush_lanes(F x) {
+    U a;
+    std::memcpy(&a, &x, sizeof a);
+    const U shifted_bits = (a & 0x7fffffffu) + 0x7f800000u;  // unsigned: wraps
+    I shifted;
+    std::memcpy(&shifted, &shifted_bits, sizeof shifted);
+    const I subnormal = shifted > 0x7f800000;
+    if (__builtin_expect(any_lane(subnormal), 0)) {
+        I bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= ~subnormal;
+        std::memcpy(&x, &bits, sizeof x);
+    }
+    return x;
+}
+
+// The stem filter bank with its eight lanes in vectors of N: the same steps as the scalar
+// loop, lane by lane.
+template <std::size_t N>
+void filter_bank(StemFilterBank& f, std::size_t begin, std::size_t end) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
+    using U = typename Lanes<N>::U;
+    constexpr std::size_t kVectors = 8 / N;
+    F g_low[kVectors], g_high[kVectors], s1[kVectors], s2[kVectors], s3[kVectors];
+    I low[kVectors], high[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v) {
+        std::memcpy(&g_low[v], f.g_low.data() + v * N, sizeof(F));
+        std::memcpy(&g_high[v], f.g_high.data() + v * N, sizeof(F));
+        std::memcpy(&s1[v], f.s1.data() + v * N, sizeof(F));
+        std::memcpy(&s2[v], f.s2.data() + v * N, sizeof(F));
+        std::memcpy(&s3[v], f.s3.data() + v * N, sizeof(F));
+        std::memcpy(&low[v], f.low.data() + v * N, sizeof(I));
+        std::memcpy(&high[v], f.high.data() + v * N, sizeof(I));
+    }
+    float* const d[4] = {f.data[0], f.data[1], f.data[2], f.data[3]};
+    for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            // Lanes 2 b + c of this vector: channel c of buffer v N / 2 + b.
+            F x;
+            for (std::size_t b = 0; b < N / 2; ++b) {
+                float* p = d[v * N / 2 + b] + 2 * i;
+                x[2 * b] = p[0];
+                x[2 * b + 1] = p[1];
+            }
+            s1[v] = flush_lanes<F, I, U>(s1[v] + (x - s1[v]) * g_low[v]);
+            const F h = x - s1[v];
+            s2[v] = flush_lanes<F, I, U>(s2[v] + (h - s2[v]) * g_low[v]);
+            const F hp = h - s2[v];
+            I hb, xb;
+            std::memcpy(&hb, &hp, sizeof hb);
+            std::memcpy(&xb, &x, sizeof xb);
+            const I yb = (hb & low[v]) | (xb & ~low[v]);
+            F y;
+            std::memcpy(&y, &yb, sizeof y);
+            s3[v] = flush_lanes<F, I, U>(s3[v] + (y - s3[v]) * g_high[v]);
+            I sb;
+            std::memcpy(&sb, &s3[v], sizeof sb);
+            const I ob = (sb & high[v]) | (yb & ~high[v]);
+            F out;
+            std::memcpy(&out, &ob, sizeof out);
+            for (std::size_t b = 0; b < N / 2; ++b) {
+                float* p = d[v * N / 2 + b] + 2 * i;
+                p[0] = out[2 * b];
+                p[1] = out[2 * b + 1];
+            }
+        }
+    }
+    for (std::size_t v = 0; v < kVectors; ++v) {
+        std::memcpy(f.s1.data() + v * N, &s1[v], sizeof(F));
+        std::memcpy(f.s2.data() + v * N, &s2[v], sizeof(F));
+        std::memcpy(f.s3.data() + v * N, &s3[v], sizeof(F));
+    }
+}
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    return StemKernels{&scale<N>,       &duck<N>,     &widen<N>,
-                       &square_sums<N>, &sum_peak<N>, &flush_subnormals<N>};
+    return StemKernels{&scale<N>,    &duck<N>, &widen<N>,       &square_sums<N>,     &sum_peak<N>,
+                       &saturate<N>, &sine<N>, &filter_bank<N>, &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
