@@ -1,14 +1,16 @@
-// The reverb return and the stem chain in parallel: channels as tasks, then blocks of values.
+// The reverb return and the stem chain in parallel, following the voice windows as they finish.
 #include "render/finish_stems.hpp"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <atomic>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "numeric.hpp"
+#include "pool/progress.hpp"
 #include "render/chain_settings.hpp"
 #include "render/channel_filter.hpp"
 #include "render/channel_reverb.hpp"
@@ -24,102 +26,229 @@ constexpr std::size_t kBlocksPerTask = 32;
 // Frames per task of the last step (gain, ducking, widening, fades).
 constexpr std::uint64_t kFramesPerTask = 8192;
 
-// Frames the reverb hands on to the return filter at a time.
-constexpr std::size_t kReverbBlock = 8192;
-// Set in place of a frame count when the reverb failed and nothing more will come.
-constexpr std::size_t kReverbFailed = static_cast<std::size_t>(-1);
+// Frames a following stage takes at a time.
+constexpr std::uint64_t kFollowFrames = kStopCheckFrames;
 
-// The tone filters and the reverb: recursive, so one task per channel and chain. Per channel
-// the reverb runs in blocks, and a second task follows it block by block with the return
-// filter, the add into Music and Music's own tone filter, in one pass. The other stems' filters
-// run beside them.
-void filter_and_reverb(Mixer& m, std::string_view style_id, const ChainSettings& c,
-                       const Parallel& parallel) {
-    constexpr std::array<std::size_t, 3> kDry = {kDrums, kBass, kVoice};
-    const float rate = m.sample_rate;
-    const std::size_t frames = m.frames;
-    std::array<std::atomic<std::size_t>, 2> reverb_done{};
-    // Tasks are handed out in index order, so a channel's follower never starts before its
-    // reverb has: it may wait for it, never the other way round.
-    parallel.for_each(4 + 2 * kDry.size(), [&](std::size_t task) {
-        if (task < 2) {
-            const std::size_t channel = task;
-            try {
-                ChannelReverb reverb(rate, channel, style_id, frames);
-                float* wet = m.send.data() + channel;
-                for (std::size_t i = 0; i < frames; i += kReverbBlock) {
-                    m.stop();
-                    const std::size_t n = std::min(kReverbBlock, frames - i);
-                    reverb.process(wet + 2 * i, n);
-                    reverb_done[channel].store(i + n, std::memory_order_release);
-                }
-            } catch (...) {
-                reverb_done[channel].store(kReverbFailed, std::memory_order_release);
-                throw;
-            }
-            return;
+// How far the voice windows have got: the frames before the first window that has not yet
+// finished are complete in every stem and in the send buffer.
+class WindowProgress {
+  public:
+    WindowProgress(const VoiceWindows& voices, std::uint64_t frames)
+        : ends_(voices.ends), done_(voices.ends.size(), false) {
+        if (ends_.empty()) frames_.publish(frames);  // no windows: every frame is ready
+    }
+
+    // Called by the task that rendered window w, after its last write.
+    void finish(std::size_t w) {
+        const std::lock_guard lock(mutex_);
+        done_[w] = true;
+        const std::size_t before = next_;
+        while (next_ < done_.size() && done_[next_]) ++next_;
+        if (next_ > before) frames_.publish(ends_[next_ - 1]);
+    }
+
+    Progress& frames() { return frames_; }
+
+  private:
+    const std::vector<std::uint64_t>& ends_;
+    std::mutex mutex_;
+    std::vector<bool> done_;  // guarded by mutex_
+    std::size_t next_ = 0;    // guarded by mutex_: the first window not yet finished
+    Progress frames_;
+};
+
+// Shared by the tasks of one job: set when a task has thrown, so that the tasks that follow
+// it stop waiting; the pool hands the first exception to the caller.
+class JobState {
+  public:
+    explicit JobState(std::initializer_list<Progress*> all) : all_(all) {}
+
+    template <typename Body>
+    void guard(Body&& body) {
+        try {
+            body();
+        } catch (...) {
+            failed_.store(true, std::memory_order_seq_cst);
+            for (Progress* p : all_) p->wake();
+            throw;
         }
-        if (task < 4) {
-            const std::size_t channel = task - 2;
-            ChannelFilter wet_filter(rate, kReturnLowCut, kReturnHighCut);
-            const Tone& tone = c.tone[kMusic];
-            ChannelFilter music_filter(rate, tone.low_cut, tone.high_cut);
-            const float* wet = m.send.data() + channel;
-            float* music = m.stems[kMusic].data() + channel;
-            for (std::size_t i = 0; i < frames;) {
-                const std::size_t ready = reverb_done[channel].load(std::memory_order_acquire);
-                if (ready == kReverbFailed) return;
-                if (ready <= i) {
-                    std::this_thread::yield();
-                    continue;
-                }
-                m.stop();
-                for (const std::size_t end = std::min(ready, i + kStopCheckFrames); i < end; ++i) {
-                    const float w = wet_filter.step(wet[2 * i]);
-                    music[2 * i] = music_filter.step(music[2 * i] + w * kReturnLevel);
-                }
-            }
-            return;
+    }
+
+    // The smaller of the counts of `a` and `b` once both are at least `wanted`; less when a
+    // task of the job has failed. Tasks only wait for tasks handed out before them, which are
+    // all running or done, so the wait ends.
+    std::uint64_t wait_for(std::uint64_t wanted, Progress& a, Progress& b) const {
+        const auto failed = [this] { return failed_.load(std::memory_order_seq_cst); };
+        const std::uint64_t first = a.wait_for(wanted, failed);
+        if (first < wanted) return first;
+        return std::min(first, b.wait_for(wanted, failed));
+    }
+    std::uint64_t wait_for(std::uint64_t wanted, Progress& a) const {
+        return wait_for(wanted, a, a);
+    }
+
+  private:
+    std::atomic<bool> failed_{false};
+    std::vector<Progress*> all_;
+};
+
+// Runs `step(begin, end)` over frames [0, frames) in parts of kFollowFrames, each part as soon
+// as `ready(end)` says the frames before `end` are there, publishing every finished part in
+// `done`. Returns early when `ready` gives less (the job failed).
+template <typename Ready, typename Step>
+void follow(Mixer& m, std::uint64_t frames, Progress& done, Ready&& ready, Step&& step) {
+    for (std::uint64_t i = 0; i < frames;) {
+        const std::uint64_t wanted = std::min(frames, i + kFollowFrames);
+        const std::uint64_t available = std::min(ready(wanted), frames);
+        if (available < wanted) return;
+        while (i < available) {
+            m.stop();
+            const std::uint64_t end = std::min(available, i + kFollowFrames);
+            step(i, end);
+            i = end;
+            done.publish(i);
         }
-        const std::size_t stem = kDry[(task - 4) / 2];
-        const Tone& tone = c.tone[stem];
-        filter_channel(m.stems[stem], (task - 4) % 2, rate, tone.low_cut, tone.high_cut, m.stop);
-    });
+    }
 }
 
-// Saturation and the loudness measurement, block by block; then each stem's gain.
-std::array<std::optional<float>, kStemCount> saturate_and_measure(Mixer& m, const ChainSettings& c,
-                                                                  const Parallel& parallel) {
-    std::array<std::vector<double>, kStemCount> sums;
-    std::array<std::size_t, kStemCount> first_task{};
-    std::size_t tasks = 0;
-    for (std::size_t s = 0; s < kStemCount; ++s) {
-        const std::size_t blocks = (m.stems[s].size() + kLoudnessBlock - 1) / kLoudnessBlock;
-        sums[s].assign(blocks, 0.0);
-        first_task[s] = tasks;
-        tasks += (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
+// The saturation and loudness sums of one group of blocks of one stem. Every stem holds
+// 2 * frames values.
+void saturate_and_sum(std::vector<float>& stem, float drive, std::vector<double>& sums,
+                      std::size_t first, std::size_t last) {
+    const std::size_t begin = first * kLoudnessBlock;
+    const std::size_t end = std::min(last * kLoudnessBlock, stem.size());
+    if (drive > 0.0f) saturate(std::span<float>(stem.data() + begin, end - begin), drive);
+    // Whole blocks side by side in vector lanes; a short last block of the stem alone.
+    const std::size_t whole = (end - begin) / kLoudnessBlock;
+    stem_kernels().square_sums(stem.data() + begin, kLoudnessBlock, whole, sums.data() + first);
+    if (first + whole < last) {
+        const std::size_t tail = begin + whole * kLoudnessBlock;
+        sums[first + whole] =
+            block_square_sum(std::span<const float>(stem.data() + tail, end - tail));
     }
+}
+
+// The voice windows, then the tone filters and the reverb, then saturation and the loudness
+// sums, all in one job; returns each stem's gain. The recursive stages run one task per
+// channel and follow the frames that are ready before them:
+//
+//   windows -> reverb combs -> allpasses and return filter -> add into Music, Music's filter
+//           -> the other three stems' filters (one task per channel, side by side)
+//   filters -> saturation and loudness sums, in groups of blocks, in loop order
+//
+// Tasks are handed out in index order and each waits only for tasks before it, so every
+// wait ends, whatever the number of threads.
+std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
+                                                                    std::string_view style_id,
+                                                                    const ChainSettings& c,
+                                                                    const VoiceWindows& voices,
+                                                                    const Parallel& parallel) {
+    const float rate = m.sample_rate;
+    const std::uint64_t frames = m.frames;
+    WindowProgress windows(voices, frames);
+    std::array<std::optional<ChannelReverb>, 2> reverbs;
+    for (std::size_t ch = 0; ch < 2; ++ch) reverbs[ch].emplace(rate, ch, style_id, frames);
+    std::array<Progress, 2> combs_done;
+    std::array<Progress, 2> returns_done;
+    std::array<Progress, 2> music_done;
+    std::array<Progress, 2> dry_done;
+    JobState job({&windows.frames(), &combs_done[0], &combs_done[1], &returns_done[0],
+                  &returns_done[1], &music_done[0], &music_done[1], &dry_done[0], &dry_done[1]});
+
+    std::array<std::vector<double>, kStemCount> sums;
+    const std::size_t blocks = (2 * frames + kLoudnessBlock - 1) / kLoudnessBlock;
+    for (auto& s : sums) s.assign(blocks, 0.0);
+    const std::size_t groups = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
+
+    const std::size_t window_tasks = voices.ends.size();
+    constexpr std::size_t kStageTasks = 8;
+    const std::size_t tasks = window_tasks + kStageTasks + groups * kStemCount;
     parallel.for_each(tasks, [&](std::size_t task) {
-        m.stop();
-        std::size_t s = kStemCount - 1;
-        while (first_task[s] > task) --s;
-        std::vector<float>& stem = m.stems[s];
-        const std::size_t first = (task - first_task[s]) * kBlocksPerTask;
-        const std::size_t last = std::min(first + kBlocksPerTask, sums[s].size());
-        const std::size_t begin = first * kLoudnessBlock;
-        const std::size_t end = std::min(last * kLoudnessBlock, stem.size());
-        if (c.tone[s].drive > 0.0f) {
-            saturate(std::span<float>(stem.data() + begin, end - begin), c.tone[s].drive);
-        }
-        // Whole blocks side by side in vector lanes; a short last block of the stem alone.
-        const std::size_t whole = (end - begin) / kLoudnessBlock;
-        stem_kernels().square_sums(stem.data() + begin, kLoudnessBlock, whole,
-                                   sums[s].data() + first);
-        if (first + whole < last) {
-            const std::size_t tail = begin + whole * kLoudnessBlock;
-            sums[s][first + whole] =
-                block_square_sum(std::span<const float>(stem.data() + tail, end - tail));
-        }
+        job.guard([&] {
+            if (task < window_tasks) {
+                voices.render(task);
+                windows.finish(task);
+                return;
+            }
+            task -= window_tasks;
+            if (task < kStageTasks) {
+                const std::size_t ch = task % 2;
+                float* wet = m.send.data() + ch;
+                switch (task / 2) {
+                    case 0:
+                        follow(
+                            m, frames, combs_done[ch],
+                            [&](std::uint64_t end) { return job.wait_for(end, windows.frames()); },
+                            [&](std::uint64_t a, std::uint64_t b) {
+                                reverbs[ch]->combs(wet + 2 * a, b - a);
+                            });
+                        return;
+                    case 1: {
+                        const Tone& tone = c.tone[kDrums];
+                        const Tone& bass_tone = c.tone[kBass];
+                        const Tone& voice_tone = c.tone[kVoice];
+                        ChannelFilter drums_filter(rate, tone.low_cut, tone.high_cut);
+                        ChannelFilter bass_filter(rate, bass_tone.low_cut, bass_tone.high_cut);
+                        ChannelFilter voice_filter(rate, voice_tone.low_cut, voice_tone.high_cut);
+                        float* drums = m.stems[kDrums].data() + ch;
+                        float* bass = m.stems[kBass].data() + ch;
+                        float* voice = m.stems[kVoice].data() + ch;
+                        follow(
+                            m, frames, dry_done[ch],
+                            [&](std::uint64_t end) { return job.wait_for(end, windows.frames()); },
+                            [&](std::uint64_t a, std::uint64_t b) {
+                                for (std::uint64_t f = a; f < b; ++f) {
+                                    drums[2 * f] = drums_filter.step(drums[2 * f]);
+                                    bass[2 * f] = bass_filter.step(bass[2 * f]);
+                                    voice[2 * f] = voice_filter.step(voice[2 * f]);
+                                }
+                            });
+                        return;
+                    }
+                    case 2: {
+                        ChannelFilter wet_filter(rate, kReturnLowCut, kReturnHighCut);
+                        follow(
+                            m, frames, returns_done[ch],
+                            [&](std::uint64_t end) { return job.wait_for(end, combs_done[ch]); },
+                            [&](std::uint64_t a, std::uint64_t b) {
+                                reverbs[ch]->allpasses(wet + 2 * a, b - a);
+                                for (std::uint64_t f = a; f < b; ++f) {
+                                    wet[2 * f] = wet_filter.step(wet[2 * f]);
+                                }
+                            });
+                        return;
+                    }
+                    default: {
+                        const Tone& tone = c.tone[kMusic];
+                        ChannelFilter music_filter(rate, tone.low_cut, tone.high_cut);
+                        float* music = m.stems[kMusic].data() + ch;
+                        // The return is only ready where the windows are done, so the Music
+                        // stem is complete there too.
+                        follow(
+                            m, frames, music_done[ch],
+                            [&](std::uint64_t end) { return job.wait_for(end, returns_done[ch]); },
+                            [&](std::uint64_t a, std::uint64_t b) {
+                                for (std::uint64_t f = a; f < b; ++f) {
+                                    music[2 * f] = music_filter.step(music[2 * f] +
+                                                                     wet[2 * f] * kReturnLevel);
+                                }
+                            });
+                        return;
+                    }
+                }
+            }
+            task -= kStageTasks;
+            const std::size_t s = task % kStemCount;
+            const std::size_t first = task / kStemCount * kBlocksPerTask;
+            const std::size_t last = std::min(first + kBlocksPerTask, blocks);
+            // Both channels of every frame the group touches.
+            const std::uint64_t wanted =
+                std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, frames);
+            auto& ready = s == kMusic ? music_done : dry_done;
+            if (job.wait_for(wanted, ready[0], ready[1]) < wanted) return;
+            m.stop();
+            saturate_and_sum(m.stems[s], c.tone[s].drive, sums[s], first, last);
+        });
     });
     std::array<std::optional<float>, kStemCount> gains;
     for (std::size_t s = 0; s < kStemCount; ++s) {
@@ -186,23 +315,27 @@ void level_duck_widen_fade(Mixer& m, const ChainSettings& c, float width,
 }  // namespace
 
 void finish_stems(Mixer& m, std::string_view style_id, float stereo_width,
-                  std::span<const std::uint64_t> kick_frames, const Parallel& parallel) {
-    bool regular = m.send.size() == 2 * m.frames;
-    for (const auto& stem : m.stems) regular = regular && stem.size() == 2 * m.frames;
-    const std::uint64_t fade = to_count(kFadeSeconds * m.sample_rate);
-    regular = regular && 2 * fade <= m.frames;
-    if (parallel.threads <= 1 || !regular) {
+                  std::span<const std::uint64_t> kick_frames, const Parallel& parallel,
+                  const VoiceWindows& voices) {
+    if (!finishes_in_parallel(m, parallel)) {
+        for (std::size_t w = 0; w < voices.ends.size(); ++w) voices.render(w);
         add_reverb_return(m, style_id);
         process_stems(m, style_id, stereo_width, kick_frames);
         return;
     }
     const ChainSettings c = chain_settings(style_id);
-    filter_and_reverb(m, style_id, c, parallel);
+    const auto gains = render_filter_saturate(m, style_id, c, voices, parallel);
     m.send = std::vector<float>();
     m.stop();
-    const auto gains = saturate_and_measure(m, c, parallel);
-    m.stop();
     level_duck_widen_fade(m, c, stereo_width + kWidthOffset, kick_frames, gains, parallel);
+}
+
+bool finishes_in_parallel(const Mixer& m, const Parallel& parallel) {
+    bool regular = m.send.size() == 2 * m.frames && m.frames > 0;
+    for (const auto& stem : m.stems) regular = regular && stem.size() == 2 * m.frames;
+    const std::uint64_t fade = to_count(kFadeSeconds * m.sample_rate);
+    regular = regular && 2 * fade <= m.frames;
+    return parallel.threads > 1 && regular;
 }
 
 }  // namespace daxen
