@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -21,8 +21,6 @@ namespace daxen {
 
 namespace {
 
-// Loudness blocks per task of the saturation and measuring step.
-constexpr std::size_t kBlocksPerTask = 32;
 // Frames per task of the last step (gain, ducking, widening, fades).
 constexpr std::uint64_t kFramesPerTask = 8192;
 
@@ -77,14 +75,22 @@ class JobState {
     // The smaller of the counts of `a` and `b` once both are at least `wanted`; less when a
     // task of the job has failed. Tasks only wait for tasks handed out before them, which are
     // all running or done, so the wait ends.
-    std::uint64_t wait_for(std::uint64_t wanted, Progress& a, Progress& b) const {
+    // Before it sleeps, a waiting task runs `help` as long as that finds work and the wait is
+    // not over. `help` must never wait.
+    std::uint64_t wait_for(std::uint64_t wanted, Progress& a, Progress& b,
+                           const std::function<bool()>& help = {}) const {
         const auto failed = [this] { return failed_.load(std::memory_order_seq_cst); };
+        if (help) {
+            while (std::min(a.load(), b.load()) < wanted && !failed() && help()) {
+            }
+        }
         const std::uint64_t first = a.wait_for(wanted, failed);
         if (first < wanted) return first;
         return std::min(first, b.wait_for(wanted, failed));
     }
-    std::uint64_t wait_for(std::uint64_t wanted, Progress& a) const {
-        return wait_for(wanted, a, a);
+    std::uint64_t wait_for(std::uint64_t wanted, Progress& a,
+                           const std::function<bool()>& help = {}) const {
+        return wait_for(wanted, a, a, help);
     }
 
   private:
@@ -128,6 +134,82 @@ void saturate_and_sum(std::vector<float>& stem, float drive, std::vector<double>
     }
 }
 
+// Saturation and the loudness sums over groups of blocks, each stem's groups claimed in loop
+// order by whichever task has time: the tasks at the end of the job, and the following tasks
+// while they would otherwise wait. A group is ready once both channels of its frames are
+// filtered.
+class SaturationWork {
+  public:
+    SaturationWork(Mixer& m, const ChainSettings& c,
+                   std::array<std::array<Progress*, 2>, kStemCount> filtered)
+        : m_(m), c_(c), filtered_(filtered) {
+        blocks_ = (2 * m.frames + kLoudnessBlock - 1) / kLoudnessBlock;
+        groups_ = (blocks_ + kSaturationGroup - 1) / kSaturationGroup;
+        for (auto& s : sums_) s.assign(blocks_, 0.0);
+    }
+
+    // Claims and runs one ready group; false when no group is ready now.
+    bool run_one() {
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            std::size_t g = next_[s].load(std::memory_order_relaxed);
+            if (g >= groups_ || !ready(s, g)) continue;
+            if (!next_[s].compare_exchange_strong(g, g + 1)) continue;
+            m_.stop();
+            const std::size_t first = g * kSaturationGroup;
+            saturate_and_sum(m_.stems[s], c_.tone[s].drive, sums_[s], first,
+                             std::min(first + kSaturationGroup, blocks_));
+            return true;
+        }
+        return false;
+    }
+
+    // Runs groups until every group has been claimed, waiting for filtered frames when none is
+    // ready. Returns early when the job fails.
+    void run_all(const JobState& job) {
+        for (;;) {
+            if (run_one()) continue;
+            std::size_t stem = kStemCount;
+            for (std::size_t s = 0; s < kStemCount && stem == kStemCount; ++s) {
+                if (next_[s].load() < groups_) stem = s;
+            }
+            if (stem == kStemCount) return;
+            const std::uint64_t wanted = frames_needed(next_[stem].load());
+            if (job.wait_for(wanted, *filtered_[stem][0], *filtered_[stem][1]) < wanted) return;
+        }
+    }
+
+    // Each stem's gain, once every group has run.
+    std::array<std::optional<float>, kStemCount> gains() const {
+        std::array<std::optional<float>, kStemCount> gains;
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            gains[s] = loudness_gain(sums_[s], m_.stems[s].size(), c_.loudness_db[s]);
+        }
+        return gains;
+    }
+
+  private:
+    // Blocks of one group.
+    static constexpr std::size_t kSaturationGroup = 16;
+
+    // Both channels of every frame the group touches.
+    std::uint64_t frames_needed(std::size_t g) const {
+        const std::size_t last = std::min((g + 1) * kSaturationGroup, blocks_);
+        return std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, m_.frames);
+    }
+    bool ready(std::size_t s, std::size_t g) const {
+        const std::uint64_t wanted = frames_needed(g);
+        return filtered_[s][0]->load() >= wanted && filtered_[s][1]->load() >= wanted;
+    }
+
+    Mixer& m_;
+    const ChainSettings& c_;
+    std::array<std::array<Progress*, 2>, kStemCount> filtered_;
+    std::size_t blocks_ = 0;
+    std::size_t groups_ = 0;
+    std::array<std::vector<double>, kStemCount> sums_;         // each block written by one group
+    std::array<std::atomic<std::size_t>, kStemCount> next_{};  // the next group to claim
+};
+
 // The voice windows, then the tone filters and the reverb, then saturation and the loudness
 // sums, all in one job; returns each stem's gain. The recursive stages run one task per
 // channel and follow the frames that are ready before them:
@@ -155,14 +237,16 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
     JobState job({&windows.frames(), &combs_done[0], &combs_done[1], &returns_done[0],
                   &returns_done[1], &music_done[0], &music_done[1], &dry_done[0], &dry_done[1]});
 
-    std::array<std::vector<double>, kStemCount> sums;
-    const std::size_t blocks = (2 * frames + kLoudnessBlock - 1) / kLoudnessBlock;
-    for (auto& s : sums) s.assign(blocks, 0.0);
-    const std::size_t groups = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
+    SaturationWork saturation(m, c,
+                              {{{&dry_done[0], &dry_done[1]},
+                                {&dry_done[0], &dry_done[1]},
+                                {&music_done[0], &music_done[1]},
+                                {&dry_done[0], &dry_done[1]}}});
+    const std::function<bool()> help = [&] { return saturation.run_one(); };
 
     const std::size_t window_tasks = voices.ends.size();
     constexpr std::size_t kStageTasks = 8;
-    const std::size_t tasks = window_tasks + kStageTasks + groups * kStemCount;
+    const std::size_t tasks = window_tasks + kStageTasks + parallel.threads;
     parallel.for_each(tasks, [&](std::size_t task) {
         job.guard([&] {
             if (task < window_tasks) {
@@ -178,7 +262,9 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                     case 0:
                         follow(
                             m, frames, combs_done[ch],
-                            [&](std::uint64_t end) { return job.wait_for(end, windows.frames()); },
+                            [&](std::uint64_t end) {
+                                return job.wait_for(end, windows.frames(), help);
+                            },
                             [&](std::uint64_t a, std::uint64_t b) {
                                 reverbs[ch]->combs(wet + 2 * a, b - a);
                             });
@@ -195,7 +281,9 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                         float* voice = m.stems[kVoice].data() + ch;
                         follow(
                             m, frames, dry_done[ch],
-                            [&](std::uint64_t end) { return job.wait_for(end, windows.frames()); },
+                            [&](std::uint64_t end) {
+                                return job.wait_for(end, windows.frames(), help);
+                            },
                             [&](std::uint64_t a, std::uint64_t b) {
                                 for (std::uint64_t f = a; f < b; ++f) {
                                     drums[2 * f] = drums_filter.step(drums[2 * f]);
@@ -209,7 +297,9 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                         ChannelFilter wet_filter(rate, kReturnLowCut, kReturnHighCut);
                         follow(
                             m, frames, returns_done[ch],
-                            [&](std::uint64_t end) { return job.wait_for(end, combs_done[ch]); },
+                            [&](std::uint64_t end) {
+                                return job.wait_for(end, combs_done[ch], help);
+                            },
                             [&](std::uint64_t a, std::uint64_t b) {
                                 reverbs[ch]->allpasses(wet + 2 * a, b - a);
                                 for (std::uint64_t f = a; f < b; ++f) {
@@ -226,35 +316,23 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                         // stem is complete there too.
                         follow(
                             m, frames, music_done[ch],
-                            [&](std::uint64_t end) { return job.wait_for(end, returns_done[ch]); },
+                            [&](std::uint64_t end) {
+                                return job.wait_for(end, returns_done[ch], help);
+                            },
                             [&](std::uint64_t a, std::uint64_t b) {
                                 for (std::uint64_t f = a; f < b; ++f) {
-                                    music[2 * f] = music_filter.step(music[2 * f] +
-                                                                     wet[2 * f] * kReturnLevel);
+                                    music[2 * f] =
+                                        music_filter.step(music[2 * f] + wet[2 * f] * kReturnLevel);
                                 }
                             });
                         return;
                     }
                 }
             }
-            task -= kStageTasks;
-            const std::size_t s = task % kStemCount;
-            const std::size_t first = task / kStemCount * kBlocksPerTask;
-            const std::size_t last = std::min(first + kBlocksPerTask, blocks);
-            // Both channels of every frame the group touches.
-            const std::uint64_t wanted =
-                std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, frames);
-            auto& ready = s == kMusic ? music_done : dry_done;
-            if (job.wait_for(wanted, ready[0], ready[1]) < wanted) return;
-            m.stop();
-            saturate_and_sum(m.stems[s], c.tone[s].drive, sums[s], first, last);
+            saturation.run_all(job);
         });
     });
-    std::array<std::optional<float>, kStemCount> gains;
-    for (std::size_t s = 0; s < kStemCount; ++s) {
-        gains[s] = loudness_gain(sums[s], m.stems[s].size(), c.loudness_db[s]);
-    }
-    return gains;
+    return saturation.gains();
 }
 
 // Gain, ducking, widening and the edge fades, frame block by frame block. Every stem holds
