@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <initializer_list>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "numeric.hpp"
-#include "pool/progress.hpp"
+#include "pool/work_signal.hpp"
 #include "render/chain_settings.hpp"
 #include "render/channel_filter.hpp"
 #include "render/channel_reverb.hpp"
@@ -24,98 +26,96 @@ namespace {
 // Frames per task of the last step (gain, ducking, widening, fades).
 constexpr std::uint64_t kFramesPerTask = 8192;
 
-// Frames a following stage takes at a time.
-constexpr std::uint64_t kFollowFrames = kStopCheckFrames;
+// Frames a stage runs at a time.
+constexpr std::uint64_t kStageFrames = kStopCheckFrames;
+// Loudness blocks of one saturation group.
+constexpr std::size_t kSaturationGroup = 16;
 
-// How far the voice windows have got: the frames before the first window that has not yet
-// finished are complete in every stem and in the send buffer.
-class WindowProgress {
+// The voice windows: claimed in loop order by whichever worker is free. The frames before the
+// first window that has not yet finished are complete in every stem and in the send buffer.
+class WindowWork {
   public:
-    WindowProgress(const VoiceWindows& voices, std::uint64_t frames)
-        : ends_(voices.ends), done_(voices.ends.size(), false) {
-        if (ends_.empty()) frames_.publish(frames);  // no windows: every frame is ready
+    WindowWork(const VoiceWindows& voices, std::uint64_t frames, WorkSignal& signal)
+        : voices_(voices), done_(voices.ends.size(), false), signal_(signal) {
+        if (voices.ends.empty()) frames_.store(frames);  // no windows: every frame is ready
     }
 
-    // Called by the task that rendered window w, after its last write.
-    void finish(std::size_t w) {
-        const std::lock_guard lock(mutex_);
-        done_[w] = true;
-        const std::size_t before = next_;
-        while (next_ < done_.size() && done_[next_]) ++next_;
-        if (next_ > before) frames_.publish(ends_[next_ - 1]);
+    // Claims and renders the next window; false when every window has been claimed.
+    bool run_one() {
+        const std::size_t w = next_.fetch_add(1, std::memory_order_relaxed);
+        if (w >= done_.size()) return false;
+        voices_.render(w);
+        {
+            const std::lock_guard lock(mutex_);
+            done_[w] = true;
+            const std::size_t before = finished_;
+            while (finished_ < done_.size() && done_[finished_]) ++finished_;
+            if (finished_ == before) return true;
+            frames_.store(voices_.ends[finished_ - 1], std::memory_order_release);
+        }
+        signal_.notify();
+        return true;
     }
 
-    Progress& frames() { return frames_; }
+    bool all_claimed() const { return next_.load(std::memory_order_relaxed) >= done_.size(); }
+    std::uint64_t frames() const { return frames_.load(std::memory_order_acquire); }
 
   private:
-    const std::vector<std::uint64_t>& ends_;
+    const VoiceWindows& voices_;
+    std::atomic<std::size_t> next_{0};  // the next window to claim
     std::mutex mutex_;
-    std::vector<bool> done_;  // guarded by mutex_
-    std::size_t next_ = 0;    // guarded by mutex_: the first window not yet finished
-    Progress frames_;
+    std::vector<bool> done_;    // guarded by mutex_
+    std::size_t finished_ = 0;  // guarded by mutex_: the first window not yet finished
+    std::atomic<std::uint64_t> frames_{0};
+    WorkSignal& signal_;
 };
 
-// Shared by the tasks of one job: set when a task has thrown, so that the tasks that follow
-// it stop waiting; the pool hands the first exception to the caller.
-class JobState {
+// One recursive stage of one channel (the reverb's combs, a tone filter, ...): its state lives
+// in `step`, which runs frames [begin, end) in loop order. One worker at a time runs it, a
+// part of kStageFrames frames at a time, once its input has those frames ready.
+class Stage {
   public:
-    explicit JobState(std::initializer_list<Progress*> all) : all_(all) {}
+    using Ready = std::function<std::uint64_t()>;
+    using Step = std::function<void(std::uint64_t, std::uint64_t)>;
 
-    template <typename Body>
-    void guard(Body&& body) {
-        try {
-            body();
-        } catch (...) {
-            failed_.store(true, std::memory_order_seq_cst);
-            for (Progress* p : all_) p->wake();
-            throw;
+    Stage(std::uint64_t frames, Ready ready, Step step)
+        : frames_(frames), ready_(std::move(ready)), step_(std::move(step)) {}
+
+    // Runs the next part if its input is there and no other worker is inside; true if it ran.
+    bool try_run(WorkSignal& signal, const StopCheck& stop) {
+        if (!part_ready(done_.load(std::memory_order_relaxed))) return false;
+        if (busy_.exchange(true, std::memory_order_acquire)) return false;
+        {
+            struct Leave {
+                std::atomic<bool>& busy;
+                ~Leave() { busy.store(false, std::memory_order_release); }
+            } leave{busy_};
+            const std::uint64_t begin = done_.load(std::memory_order_relaxed);
+            if (!part_ready(begin)) return false;
+            stop();
+            const std::uint64_t end = std::min(frames_, begin + kStageFrames);
+            step_(begin, end);
+            done_.store(end, std::memory_order_release);
         }
+        signal.notify();
+        return true;
     }
 
-    // The smaller of the counts of `a` and `b` once both are at least `wanted`; less when a
-    // task of the job has failed. Tasks only wait for tasks handed out before them, which are
-    // all running or done, so the wait ends.
-    // Before it sleeps, a waiting task runs `help` as long as that finds work and the wait is
-    // not over. `help` must never wait.
-    std::uint64_t wait_for(std::uint64_t wanted, Progress& a, Progress& b,
-                           const std::function<bool()>& help = {}) const {
-        const auto failed = [this] { return failed_.load(std::memory_order_seq_cst); };
-        if (help) {
-            while (std::min(a.load(), b.load()) < wanted && !failed() && help()) {
-            }
-        }
-        const std::uint64_t first = a.wait_for(wanted, failed);
-        if (first < wanted) return first;
-        return std::min(first, b.wait_for(wanted, failed));
-    }
-    std::uint64_t wait_for(std::uint64_t wanted, Progress& a,
-                           const std::function<bool()>& help = {}) const {
-        return wait_for(wanted, a, a, help);
-    }
+    // Frames finished: what the stages and steps after it may read.
+    std::uint64_t done() const { return done_.load(std::memory_order_acquire); }
+    bool finished() const { return done() >= frames_; }
 
   private:
-    std::atomic<bool> failed_{false};
-    std::vector<Progress*> all_;
-};
-
-// Runs `step(begin, end)` over frames [0, frames) in parts of kFollowFrames, each part as soon
-// as `ready(end)` says the frames before `end` are there, publishing every finished part in
-// `done`. Returns early when `ready` gives less (the job failed).
-template <typename Ready, typename Step>
-void follow(Mixer& m, std::uint64_t frames, Progress& done, Ready&& ready, Step&& step) {
-    for (std::uint64_t i = 0; i < frames;) {
-        const std::uint64_t wanted = std::min(frames, i + kFollowFrames);
-        const std::uint64_t available = std::min(ready(wanted), frames);
-        if (available < wanted) return;
-        while (i < available) {
-            m.stop();
-            const std::uint64_t end = std::min(available, i + kFollowFrames);
-            step(i, end);
-            i = end;
-            done.publish(i);
-        }
+    bool part_ready(std::uint64_t begin) const {
+        return begin < frames_ && ready_() >= std::min(frames_, begin + kStageFrames);
     }
-}
+
+    const std::uint64_t frames_;
+    const Ready ready_;
+    const Step step_;
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<bool> busy_{false};
+};
 
 // The saturation and loudness sums of one group of blocks of one stem. Every stem holds
 // 2 * frames values.
@@ -135,13 +135,11 @@ void saturate_and_sum(std::vector<float>& stem, float drive, std::vector<double>
 }
 
 // Saturation and the loudness sums over groups of blocks, each stem's groups claimed in loop
-// order by whichever task has time: the tasks at the end of the job, and the following tasks
-// while they would otherwise wait. A group is ready once both channels of its frames are
-// filtered.
+// order. A group is ready once both channels of its frames are through the stem's last filter.
 class SaturationWork {
   public:
     SaturationWork(Mixer& m, const ChainSettings& c,
-                   std::array<std::array<Progress*, 2>, kStemCount> filtered)
+                   std::array<std::array<const Stage*, 2>, kStemCount> filtered)
         : m_(m), c_(c), filtered_(filtered) {
         blocks_ = (2 * m.frames + kLoudnessBlock - 1) / kLoudnessBlock;
         groups_ = (blocks_ + kSaturationGroup - 1) / kSaturationGroup;
@@ -163,19 +161,11 @@ class SaturationWork {
         return false;
     }
 
-    // Runs groups until every group has been claimed, waiting for filtered frames when none is
-    // ready. Returns early when the job fails.
-    void run_all(const JobState& job) {
-        for (;;) {
-            if (run_one()) continue;
-            std::size_t stem = kStemCount;
-            for (std::size_t s = 0; s < kStemCount && stem == kStemCount; ++s) {
-                if (next_[s].load() < groups_) stem = s;
-            }
-            if (stem == kStemCount) return;
-            const std::uint64_t wanted = frames_needed(next_[stem].load());
-            if (job.wait_for(wanted, *filtered_[stem][0], *filtered_[stem][1]) < wanted) return;
+    bool all_claimed() const {
+        for (const auto& next : next_) {
+            if (next.load(std::memory_order_relaxed) < groups_) return false;
         }
+        return true;
     }
 
     // Each stem's gain, once every group has run.
@@ -188,38 +178,35 @@ class SaturationWork {
     }
 
   private:
-    // Blocks of one group.
-    static constexpr std::size_t kSaturationGroup = 16;
-
-    // Both channels of every frame the group touches.
-    std::uint64_t frames_needed(std::size_t g) const {
-        const std::size_t last = std::min((g + 1) * kSaturationGroup, blocks_);
-        return std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, m_.frames);
-    }
     bool ready(std::size_t s, std::size_t g) const {
-        const std::uint64_t wanted = frames_needed(g);
-        return filtered_[s][0]->load() >= wanted && filtered_[s][1]->load() >= wanted;
+        const std::size_t last = std::min((g + 1) * kSaturationGroup, blocks_);
+        // Both channels of every frame the group touches.
+        const std::uint64_t wanted =
+            std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, m_.frames);
+        return filtered_[s][0]->done() >= wanted && filtered_[s][1]->done() >= wanted;
     }
 
     Mixer& m_;
     const ChainSettings& c_;
-    std::array<std::array<Progress*, 2>, kStemCount> filtered_;
+    std::array<std::array<const Stage*, 2>, kStemCount> filtered_;
     std::size_t blocks_ = 0;
     std::size_t groups_ = 0;
     std::array<std::vector<double>, kStemCount> sums_;         // each block written by one group
     std::array<std::atomic<std::size_t>, kStemCount> next_{};  // the next group to claim
 };
 
-// The voice windows, then the tone filters and the reverb, then saturation and the loudness
-// sums, all in one job; returns each stem's gain. The recursive stages run one task per
-// channel and follow the frames that are ready before them:
+// The voice windows, the tone filters and the reverb, saturation and the loudness sums, in one
+// job of identical workers; returns each stem's gain. The recursive stages, one per channel,
+// follow the frames that are ready before them:
 //
 //   windows -> reverb combs -> allpasses and return filter -> add into Music, Music's filter
-//           -> the other three stems' filters (one task per channel, side by side)
+//           -> the other three stems' filters, side by side
 //   filters -> saturation and loudness sums, in groups of blocks, in loop order
 //
-// Tasks are handed out in index order and each waits only for tasks before it, so every
-// wait ends, whatever the number of threads.
+// A worker runs, in this order of preference, the next part of any stage whose input is
+// ready, the next window, a ready saturation group; with none of these it sleeps until some
+// other worker finishes a piece. A stage or window is only waited for while a worker runs it,
+// so the job always ends, on any number of threads.
 std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                                                                     std::string_view style_id,
                                                                     const ChainSettings& c,
@@ -227,110 +214,92 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                                                                     const Parallel& parallel) {
     const float rate = m.sample_rate;
     const std::uint64_t frames = m.frames;
-    WindowProgress windows(voices, frames);
+    WorkSignal signal;
+    std::atomic<bool> failed{false};
+    WindowWork windows(voices, frames, signal);
     std::array<std::optional<ChannelReverb>, 2> reverbs;
     for (std::size_t ch = 0; ch < 2; ++ch) reverbs[ch].emplace(rate, ch, style_id, frames);
-    std::array<Progress, 2> combs_done;
-    std::array<Progress, 2> returns_done;
-    std::array<Progress, 2> music_done;
-    std::array<Progress, 2> dry_done;
-    JobState job({&windows.frames(), &combs_done[0], &combs_done[1], &returns_done[0],
-                  &returns_done[1], &music_done[0], &music_done[1], &dry_done[0], &dry_done[1]});
 
-    SaturationWork saturation(m, c,
-                              {{{&dry_done[0], &dry_done[1]},
-                                {&dry_done[0], &dry_done[1]},
-                                {&music_done[0], &music_done[1]},
-                                {&dry_done[0], &dry_done[1]}}});
-    const std::function<bool()> help = [&] { return saturation.run_one(); };
-
-    const std::size_t window_tasks = voices.ends.size();
-    constexpr std::size_t kStageTasks = 8;
-    const std::size_t tasks = window_tasks + kStageTasks + parallel.threads;
-    parallel.for_each(tasks, [&](std::size_t task) {
-        job.guard([&] {
-            if (task < window_tasks) {
-                voices.render(task);
-                windows.finish(task);
-                return;
-            }
-            task -= window_tasks;
-            if (task < kStageTasks) {
-                const std::size_t ch = task % 2;
-                float* wet = m.send.data() + ch;
-                switch (task / 2) {
-                    case 0:
-                        follow(
-                            m, frames, combs_done[ch],
-                            [&](std::uint64_t end) {
-                                return job.wait_for(end, windows.frames(), help);
-                            },
-                            [&](std::uint64_t a, std::uint64_t b) {
-                                reverbs[ch]->combs(wet + 2 * a, b - a);
-                            });
-                        return;
-                    case 1: {
-                        const Tone& tone = c.tone[kDrums];
-                        const Tone& bass_tone = c.tone[kBass];
-                        const Tone& voice_tone = c.tone[kVoice];
-                        ChannelFilter drums_filter(rate, tone.low_cut, tone.high_cut);
-                        ChannelFilter bass_filter(rate, bass_tone.low_cut, bass_tone.high_cut);
-                        ChannelFilter voice_filter(rate, voice_tone.low_cut, voice_tone.high_cut);
-                        float* drums = m.stems[kDrums].data() + ch;
-                        float* bass = m.stems[kBass].data() + ch;
-                        float* voice = m.stems[kVoice].data() + ch;
-                        follow(
-                            m, frames, dry_done[ch],
-                            [&](std::uint64_t end) {
-                                return job.wait_for(end, windows.frames(), help);
-                            },
-                            [&](std::uint64_t a, std::uint64_t b) {
-                                for (std::uint64_t f = a; f < b; ++f) {
-                                    drums[2 * f] = drums_filter.step(drums[2 * f]);
-                                    bass[2 * f] = bass_filter.step(bass[2 * f]);
-                                    voice[2 * f] = voice_filter.step(voice[2 * f]);
-                                }
-                            });
-                        return;
-                    }
-                    case 2: {
-                        ChannelFilter wet_filter(rate, kReturnLowCut, kReturnHighCut);
-                        follow(
-                            m, frames, returns_done[ch],
-                            [&](std::uint64_t end) {
-                                return job.wait_for(end, combs_done[ch], help);
-                            },
-                            [&](std::uint64_t a, std::uint64_t b) {
-                                reverbs[ch]->allpasses(wet + 2 * a, b - a);
-                                for (std::uint64_t f = a; f < b; ++f) {
-                                    wet[2 * f] = wet_filter.step(wet[2 * f]);
-                                }
-                            });
-                        return;
-                    }
-                    default: {
-                        const Tone& tone = c.tone[kMusic];
-                        ChannelFilter music_filter(rate, tone.low_cut, tone.high_cut);
-                        float* music = m.stems[kMusic].data() + ch;
-                        // The return is only ready where the windows are done, so the Music
-                        // stem is complete there too.
-                        follow(
-                            m, frames, music_done[ch],
-                            [&](std::uint64_t end) {
-                                return job.wait_for(end, returns_done[ch], help);
-                            },
-                            [&](std::uint64_t a, std::uint64_t b) {
-                                for (std::uint64_t f = a; f < b; ++f) {
-                                    music[2 * f] =
-                                        music_filter.step(music[2 * f] + wet[2 * f] * kReturnLevel);
-                                }
-                            });
-                        return;
-                    }
-                }
-            }
-            saturation.run_all(job);
+    // Per channel: the combs, the dry stems' filters, the allpasses with the return filter,
+    // Music's add and filter.
+    std::deque<Stage> stages;  // elements stay where they are as more are added
+    const auto voices_ready = [&windows] { return windows.frames(); };
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        float* wet = m.send.data() + ch;
+        stages.emplace_back(frames, voices_ready, [&, ch, wet](std::uint64_t a, std::uint64_t b) {
+            reverbs[ch]->combs(wet + 2 * a, b - a);
         });
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        std::array<float*, 3> dry = {m.stems[kDrums].data() + ch, m.stems[kBass].data() + ch,
+                                     m.stems[kVoice].data() + ch};
+        std::array<ChannelFilter, 3> filters = {
+            ChannelFilter(rate, c.tone[kDrums].low_cut, c.tone[kDrums].high_cut),
+            ChannelFilter(rate, c.tone[kBass].low_cut, c.tone[kBass].high_cut),
+            ChannelFilter(rate, c.tone[kVoice].low_cut, c.tone[kVoice].high_cut)};
+        stages.emplace_back(frames, voices_ready,
+                            [dry, filters](std::uint64_t a, std::uint64_t b) mutable {
+                                for (std::uint64_t f = a; f < b; ++f) {
+                                    dry[0][2 * f] = filters[0].step(dry[0][2 * f]);
+                                    dry[1][2 * f] = filters[1].step(dry[1][2 * f]);
+                                    dry[2][2 * f] = filters[2].step(dry[2][2 * f]);
+                                }
+                            });
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        float* wet = m.send.data() + ch;
+        const Stage& combs = stages[ch];
+        stages.emplace_back(
+            frames, [&combs] { return combs.done(); },
+            [&, ch, wet, filter = ChannelFilter(rate, kReturnLowCut, kReturnHighCut)](
+                std::uint64_t a, std::uint64_t b) mutable {
+                reverbs[ch]->allpasses(wet + 2 * a, b - a);
+                for (std::uint64_t f = a; f < b; ++f) wet[2 * f] = filter.step(wet[2 * f]);
+            });
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        const float* wet = m.send.data() + ch;
+        float* music = m.stems[kMusic].data() + ch;
+        const Stage& returns = stages[4 + ch];
+        // The return is only ready where the windows are done, so the Music stem is too.
+        stages.emplace_back(
+            frames, [&returns] { return returns.done(); },
+            [wet, music,
+             filter = ChannelFilter(rate, c.tone[kMusic].low_cut, c.tone[kMusic].high_cut)](
+                std::uint64_t a, std::uint64_t b) mutable {
+                for (std::uint64_t f = a; f < b; ++f) {
+                    music[2 * f] = filter.step(music[2 * f] + wet[2 * f] * kReturnLevel);
+                }
+            });
+    }
+    SaturationWork saturation(m, c,
+                              {{{&stages[2], &stages[3]},
+                                {&stages[2], &stages[3]},
+                                {&stages[6], &stages[7]},
+                                {&stages[2], &stages[3]}}});
+
+    const auto finished = [&] {
+        if (!windows.all_claimed() || !saturation.all_claimed()) return false;
+        for (const Stage& stage : stages) {
+            if (!stage.finished()) return false;
+        }
+        return true;
+    };
+    parallel.for_each(parallel.threads, [&](std::size_t) {
+        try {
+            while (!failed.load(std::memory_order_acquire)) {
+                const std::uint64_t seen = signal.epoch();
+                bool ran = false;
+                for (Stage& stage : stages) ran = stage.try_run(signal, m.stop) || ran;
+                if (ran || windows.run_one() || saturation.run_one()) continue;
+                if (finished()) return;
+                signal.wait(seen);
+            }
+        } catch (...) {
+            failed.store(true, std::memory_order_release);
+            signal.notify();
+            throw;
+        }
     });
     return saturation.gains();
 }
