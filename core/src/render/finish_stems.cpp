@@ -148,15 +148,18 @@ class SaturationWork {
 
     // Claims and runs one ready group; false when no group is ready now.
     bool run_one() {
+        // A worker only sleeps after this found nothing, and claiming a group wakes nobody, so
+        // a lost race for a group moves on to the stem's next group, never to the next stem.
         for (std::size_t s = 0; s < kStemCount; ++s) {
             std::size_t g = next_[s].load(std::memory_order_relaxed);
-            if (g >= groups_ || !ready(s, g)) continue;
-            if (!next_[s].compare_exchange_strong(g, g + 1)) continue;
-            m_.stop();
-            const std::size_t first = g * kSaturationGroup;
-            saturate_and_sum(m_.stems[s], c_.tone[s].drive, sums_[s], first,
-                             std::min(first + kSaturationGroup, blocks_));
-            return true;
+            while (g < groups_ && ready(s, g)) {
+                if (!next_[s].compare_exchange_weak(g, g + 1)) continue;  // g is reloaded
+                m_.stop();
+                const std::size_t first = g * kSaturationGroup;
+                saturate_and_sum(m_.stems[s], c_.tone[s].drive, sums_[s], first,
+                                 std::min(first + kSaturationGroup, blocks_));
+                return true;
+            }
         }
         return false;
     }
