@@ -20,8 +20,9 @@ struct VoiceWindows {
 };
 
 // Exactly add_reverb_return followed by process_stems, for any number of threads: the
-// recursive filters and the reverb run one channel per task, every other step in blocks of
-// values that each see the same operations in the same order as in the whole-buffer passes.
+// recursive filters and the reverb run per channel and stage, each stage in loop order a part at
+// a time, every other step in blocks of values that each see the same operations in the same
+// order as in the whole-buffer passes.
 // With `voices`, the windows are rendered first, in the same job, and the reverb, the filters
 // and the saturation follow the frames the finished windows have completed. Releases the send
 // buffer.
