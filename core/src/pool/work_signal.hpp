@@ -15,13 +15,12 @@ class WorkSignal {
   public:
     std::uint64_t epoch() const { return epoch_.load(std::memory_order_seq_cst); }
 
-    // After new work became available (or the job ended or failed).
-    void notify() {
-        epoch_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
-        { const std::lock_guard lock(mutex_); }
-        changed_.notify_all();
-    }
+    // After new work became available: wakes one sleeper, who takes it. The notifier goes on
+    // looking for work itself, so work that appears with others asleep is still done.
+    void notify() { bump(false); }
+
+    // When the job has ended or failed: every sleeper must see it.
+    void notify_all() { bump(true); }
 
     // Sleeps until the epoch differs from `seen`.
     void wait(std::uint64_t seen) {
@@ -32,6 +31,17 @@ class WorkSignal {
     }
 
   private:
+    void bump(bool all) {
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+        { const std::lock_guard lock(mutex_); }
+        if (all) {
+            changed_.notify_all();
+        } else {
+            changed_.notify_one();
+        }
+    }
+
     std::atomic<std::uint64_t> epoch_{0};
     std::atomic<unsigned> sleepers_{0};  // workers inside wait(), or about to be
     std::mutex mutex_;

@@ -295,12 +295,15 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                 bool ran = false;
                 for (Stage& stage : stages) ran = stage.try_run(signal, m.stop) || ran;
                 if (ran || windows.run_one() || saturation.run_one()) continue;
-                if (finished()) return;
+                if (finished()) {
+                    signal.notify_all();
+                    return;
+                }
                 signal.wait(seen);
             }
         } catch (...) {
             failed.store(true, std::memory_order_release);
-            signal.notify();
+            signal.notify_all();
             throw;
         }
     });
