@@ -207,9 +207,9 @@ class SaturationWork {
 //   filters -> saturation and loudness sums, in groups of blocks, in loop order
 //
 // A worker runs, in this order of preference, the next part of any stage whose input is
-// ready, the next window, a ready saturation group; with none of these it sleeps until some
-// other worker finishes a piece. A stage or window is only waited for while a worker runs it,
-// so the job always ends, on any number of threads.
+// ready, the next window (first, on two threads), a ready saturation group; with none of these it
+// sleeps until some other worker finishes a piece. A stage or window is only waited for while a
+// worker runs it, so the job always ends, on any number of threads.
 std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
                                                                     std::string_view style_id,
                                                                     const ChainSettings& c,
@@ -288,10 +288,14 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
         }
         return true;
     };
+    // On two threads the stages gain little from starting early, and running them between
+    // the windows slowed the build slightly (measured); from four on they keep the tail short.
+    const bool windows_first = parallel.threads <= 2;
     parallel.for_each(parallel.threads, [&](std::size_t) {
         try {
             while (!failed.load(std::memory_order_acquire)) {
                 const std::uint64_t seen = signal.epoch();
+                if (windows_first && windows.run_one()) continue;
                 bool ran = false;
                 for (Stage& stage : stages) ran = stage.try_run(signal, m.stop) || ran;
                 if (ran || windows.run_one() || saturation.run_one()) continue;
