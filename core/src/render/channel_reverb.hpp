@@ -21,6 +21,12 @@ class ChannelReverb {
     // by the reverb's output.
     void process(float* values, std::size_t count);
 
+    // process() in its two halves, the pre-delay and combs, then the allpasses: each half in
+    // blocks in loop order, the allpasses of a block after its combs, gives exactly process().
+    // The halves keep separate state, so two threads may run one each, the allpasses behind.
+    void combs(float* values, std::size_t count);
+    void allpasses(float* values, std::size_t count);
+
   private:
     struct State;
     std::unique_ptr<State> state_;

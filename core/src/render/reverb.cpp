@@ -149,8 +149,8 @@ struct CombBank {
 
 // Runs the two allpasses in series, in place over values v[0], v[2], ... (stride 2), from
 // line positions j1 and j2 on, which it advances.
-void allpasses(std::vector<float>& first, std::vector<float>& second, float* v, std::size_t frames,
-               std::size_t& j1, std::size_t& j2) {
+void run_allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
+                   std::size_t frames, std::size_t& j1, std::size_t& j2) {
     float* a1 = first.data();
     float* a2 = second.data();
     const std::size_t size1 = first.size();
@@ -209,6 +209,11 @@ ChannelReverb::ChannelReverb(float sample_rate, std::size_t channel, std::string
 ChannelReverb::~ChannelReverb() = default;
 
 void ChannelReverb::process(float* values, std::size_t count) {
+    combs(values, count);
+    allpasses(values, count);
+}
+
+void ChannelReverb::combs(float* values, std::size_t count) {
     State& st = *state_;
     CombBank& bank = st.bank;
     const std::size_t pre_delay = st.delay.size();
@@ -230,7 +235,11 @@ void ChannelReverb::process(float* values, std::size_t count) {
         bank.run(input, values + 2 * i, n);
         i += n;
     }
-    allpasses(st.ap1, st.ap2, values, count, st.j1, st.j2);
+}
+
+void ChannelReverb::allpasses(float* values, std::size_t count) {
+    State& st = *state_;
+    run_allpasses(st.ap1, st.ap2, values, count, st.j1, st.j2);
 }
 
 ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {

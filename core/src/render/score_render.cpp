@@ -83,34 +83,65 @@ void render_events(Mixer& m, std::span<const ScoreEvent> events) {
     render_in_order(m, events, FrameWindow{}, [](const ScoreEvent&) { return true; });
 }
 
-void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
+namespace {
+
+// The loop cut into windows for `parallel`, with the frame after the last one each event
+// writes; no windows when the voices are best rendered whole.
+struct Windows {
+    std::vector<std::uint64_t> ends;
+    std::vector<std::uint64_t> event_ends;
+};
+
+Windows cut_windows(const Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
     const auto min_window = std::max<std::uint64_t>(to_count(kMinWindowSeconds * m.sample_rate), 1);
     const std::uint64_t windows =
         std::clamp<std::uint64_t>(m.frames / min_window, 1, kWindowsPerThread * parallel.threads);
-    if (parallel.threads <= 1 || windows <= 1) {
+    Windows out;
+    if (parallel.threads <= 1 || windows <= 1) return out;
+    for (std::uint64_t w = 0; w < windows; ++w) out.ends.push_back(m.frames * (w + 1) / windows);
+    out.event_ends.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) out.event_ends[i] = event_end(m, events[i]);
+    return out;
+}
+
+// Each window holds its own frames of every stem and of the send buffer, and adds the voices
+// that reach into it in score order, so every sample sums its voices in that order.
+void render_window(Mixer& m, std::span<const ScoreEvent> events, const Windows& windows,
+                   std::size_t w) {
+    const FrameWindow window{w == 0 ? 0 : windows.ends[w - 1], windows.ends[w]};
+    render_in_order(m, events, window, [&](const ScoreEvent& e) {
+        const auto i = static_cast<std::size_t>(&e - events.data());
+        return e.at < window.end && windows.event_ends[i] > window.begin;
+    });
+}
+
+}  // namespace
+
+void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
+    const Windows windows = cut_windows(m, events, parallel);
+    if (windows.ends.empty()) {
         render_events(m, events);
         return;
     }
-    std::vector<std::uint64_t> ends(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) ends[i] = event_end(m, events[i]);
-    // Each window holds its own frames of every stem and of the send buffer, and adds the
-    // voices that reach into it in score order, so every sample sums its voices in that order.
-    parallel.for_each(windows, [&](std::size_t w) {
-        const FrameWindow window{m.frames * w / windows, m.frames * (w + 1) / windows};
-        render_in_order(m, events, window, [&](const ScoreEvent& e) {
-            const auto i = static_cast<std::size_t>(&e - events.data());
-            return e.at < window.end && ends[i] > window.begin;
-        });
-    });
+    parallel.for_each(windows.ends.size(),
+                      [&](std::size_t w) { render_window(m, events, windows, w); });
 }
 
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel,
                    const StopCheck& stop) {
     Mixer m(bank, score.frames, score.sample_rate, parallel, stop);
     m.stop();
-    render_voices(m, score.events, parallel);
-    m.stop();
-    finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
+    const Windows windows = cut_windows(m, score.events, parallel);
+    if (windows.ends.empty() || !finishes_in_parallel(m, parallel)) {
+        render_voices(m, score.events, parallel);
+        m.stop();
+        finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel);
+        return std::move(m.stems);
+    }
+    // The voices and the stem chain in one job: the chain follows the finished windows.
+    const VoiceWindows voices{windows.ends,
+                              [&](std::size_t w) { render_window(m, score.events, windows, w); }};
+    finish_stems(m, score.style_id, score.stereo_width, score.kick_frames, parallel, voices);
     return std::move(m.stems);
 }
 
