@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "beat_request.hpp"
+#include "build_progress.hpp"
 
 namespace daxen {
 
@@ -31,10 +32,16 @@ class BeatTitles {
     void publish(const BeatRequest& request, BeatTitle title);
     std::optional<BeatTitle> find(const BeatRequest& request) const;
 
+    // How far this instance's build under way has come: 0 while none runs; written by the
+    // build's threads, read by a window.
+    BuildProgress& progress() { return progress_; }
+    const BuildProgress& progress() const { return progress_; }
+
   private:
     static constexpr std::size_t kKept = 8;
     mutable std::mutex mutex_;
     std::vector<std::pair<BeatRequest, BeatTitle>> titles_;  // newest last
+    BuildProgress progress_;
 };
 
 }  // namespace daxen

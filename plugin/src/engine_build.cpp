@@ -16,7 +16,8 @@ BeatContent engine_build(const BeatRequest& request) {
     return engine_build_titled(request, unused);
 }
 
-BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
+BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title,
+                                BuildProgress* progress) {
     // The build's threads stop whenever the worker does: with the last instance and at the
     // library's shut-down.
     static const bool stop_with_worker = (set_worker_stop_hook(&stop_render_pool), true);
@@ -29,6 +30,7 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
     MakeSettings settings;
     settings.threads = default_build_threads();
     settings.stop = StopCheck(build_stop_question());
+    settings.progress = progress;
     MakeOutput made =
         make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate, settings);
     normalize_peak(made.stems, settings.stop);
@@ -43,8 +45,14 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title) {
 
 BuildFunction titled_engine_build(std::shared_ptr<BeatTitles> titles) {
     return [titles = std::move(titles)](const BeatRequest& request) {
+        // Back to 0 however the build ends: a window shows the progress of a running build only.
+        struct Done {
+            BuildProgress& progress;
+            ~Done() { progress.reset(); }
+        } done{titles->progress()};
+        done.progress.reset();
         BeatTitle title;
-        BeatContent content = engine_build_titled(request, title);
+        BeatContent content = engine_build_titled(request, title, &titles->progress());
         titles->publish(request, std::move(title));
         return content;
     };

@@ -1,9 +1,11 @@
 // `make` as a whole: its result record, determinism, and sanity over many beats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "compose/styles.hpp"
@@ -129,6 +131,59 @@ TEST(Make, BuildsOnTheEmbeddedBank) {
 
 // A build asks its stop check all the way through, never changes the beat for asking, and
 // ends with BuildStopped at whichever question gets a yes.
+// Progress seen from the stop checks, which every part of the build asks as it goes: it only
+// rises on one thread, covers the work before the end (so the bar does not jump from little
+// to full), ends at 1, and changes no byte.
+TEST(Make, ReportsItsProgressAsTheWorkIsDone) {
+    const Bank& bank = test::fixture_bank();
+    const MakeOutput plain = make(bank, 3, 17, std::nullopt, 8000.0f);
+    for (const unsigned threads : {1u, 4u}) {
+        BuildProgress progress;
+        float last = 0.0f;
+        float highest = 0.0f;
+        bool fell = false;
+        std::size_t asked = 0;
+        std::size_t below_half = 0;
+        MakeSettings settings;
+        settings.threads = threads;
+        settings.progress = &progress;
+        settings.stop = StopCheck([&] {
+            const float now = progress.fraction();
+            fell = fell || now < last;
+            last = now;
+            highest = std::max(highest, now);
+            ++asked;
+            below_half += now < 0.5f ? 1 : 0;
+            return false;
+        });
+        // The 4-thread build asks from several threads at once: only its single-thread
+        // figures are compared.
+        std::mutex asking;
+        if (threads > 1) {
+            settings.stop = StopCheck([&, inner = settings.stop] {
+                const std::lock_guard lock(asking);
+                inner();
+                return false;
+            });
+        }
+        const MakeOutput out = make(bank, 3, 17, std::nullopt, 8000.0f, settings);
+        if (threads == 1) {
+            EXPECT_FALSE(fell);
+        }
+        EXPECT_GT(highest, 0.9f) << threads;
+        EXPECT_GT(below_half, 0u) << threads;
+        EXPECT_LT(below_half, asked) << threads;
+        EXPECT_EQ(progress.fraction(), 1.0f) << threads;
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            ASSERT_EQ(plain.stems[s].size(), out.stems[s].size());
+            EXPECT_EQ(std::memcmp(plain.stems[s].data(), out.stems[s].data(),
+                                  plain.stems[s].size() * sizeof(float)),
+                      0)
+                << threads << " " << s;
+        }
+    }
+}
+
 TEST(Make, AStopCheckIsAskedThroughoutAndAYesEndsTheBuild) {
     const Bank& bank = test::fixture_bank();
     const MakeOutput plain = make(bank, 3, 17, std::nullopt, 8000.0f);

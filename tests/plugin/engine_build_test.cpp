@@ -63,6 +63,7 @@ TEST(EngineBuild, TheTitledBuildLeavesEachTitleUnderItsKey) {
     EXPECT_EQ(title->bars.size(), 24u);
     EXPECT_FALSE(title->key.empty());
     EXPECT_FALSE(titles->find(BeatRequest{1, 4, 0.0f, 8000.0f}).has_value());
+    EXPECT_EQ(titles->progress().fraction(), 0.0f);  // no build under way any more
 }
 
 TEST(EngineBuild, ARateOfZeroIsNeverHandedOver) {

@@ -18,10 +18,11 @@ MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_n
         compose_beat(bank, sound_index, beat_number, host_tempo, sample_rate, settings.stop);
     const BeatPlan& plan = beat.plan;
     settings.stop();
+    report_progress(settings.progress, kComposeShare);
 
     MakeOutput out;
-    out.stems =
-        render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)}, settings.stop);
+    out.stems = render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)},
+                             settings.stop, settings.progress);
     settings.stop();
     out.key_text = key_text(plan.transpose);
     out.chord_text = chord_text(plan.progression, plan.transpose);
@@ -29,6 +30,7 @@ MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_n
     out.frames = plan.frames;
     out.tempo = plan.tempo;
     out.arrangement = summarize_bars(beat.score, kBars);
+    if (settings.progress != nullptr) settings.progress->finish();
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bank.hpp"
+#include "build_progress.hpp"
 #include "make/bar_summary.hpp"
 #include "score/score.hpp"
 #include "stop_check.hpp"
@@ -29,6 +30,8 @@ struct MakeSettings {
     // Asked between the build's phases, bars and chunks, on every thread the build uses; a yes
     // ends the build early with BuildStopped, thrown on the calling thread.
     StopCheck stop{};
+    // Where the build reports how far it has come (0 to 1, reaching 1 as it returns), or null.
+    BuildProgress* progress = nullptr;
 };
 
 // Composes and renders one 24-bar loop. Same inputs, same bytes, whatever the settings.

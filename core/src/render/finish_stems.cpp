@@ -291,13 +291,19 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
     // On two threads the stages gain little from starting early, and running them between
     // the windows slowed the build slightly (measured); from four on they keep the tail short.
     const bool windows_first = parallel.threads <= 2;
+    const std::uint64_t parts_per_stage = (frames + kStageFrames - 1) / kStageFrames;
+    const float part_share = kStemChainShare / float(stages.size() * parts_per_stage);
     parallel.for_each(parallel.threads, [&](std::size_t) {
         try {
             while (!failed.load(std::memory_order_acquire)) {
                 const std::uint64_t seen = signal.epoch();
                 if (windows_first && windows.run_one()) continue;
                 bool ran = false;
-                for (Stage& stage : stages) ran = stage.try_run(signal, m.stop) || ran;
+                for (Stage& stage : stages) {
+                    if (!stage.try_run(signal, m.stop)) continue;
+                    report_progress(m.progress, part_share);
+                    ran = true;
+                }
                 if (ran || windows.run_one() || saturation.run_one()) continue;
                 if (finished()) {
                     signal.notify_all();
@@ -377,7 +383,9 @@ void finish_stems(Mixer& m, std::string_view style_id, float stereo_width,
     if (!finishes_in_parallel(m, parallel)) {
         for (std::size_t w = 0; w < voices.ends.size(); ++w) voices.render(w);
         add_reverb_return(m, style_id);
+        report_progress(m.progress, kStemChainShare / 2);
         process_stems(m, style_id, stereo_width, kick_frames);
+        report_progress(m.progress, kStemChainShare / 2);
         return;
     }
     const ChainSettings c = chain_settings(style_id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bank.hpp"
+#include "build_progress.hpp"
 #include "pool/thread_pool.hpp"
 #include "score/score.hpp"
 #include "stop_check.hpp"
@@ -25,6 +26,8 @@ struct Mixer {
     // The build's stop check, asked between the voices and chunks of the render from every
     // thread of the build; never changes the beat.
     StopCheck stop;
+    // Where the render reports how far it has come, or null; never changes the beat.
+    BuildProgress* progress = nullptr;
 
     // The buffers are allocated and zeroed one per task of `parallel`, asking `stop` as they
     // fill.

@@ -80,7 +80,11 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
 }  // namespace
 
 void render_events(Mixer& m, std::span<const ScoreEvent> events) {
-    render_in_order(m, events, FrameWindow{}, [](const ScoreEvent&) { return true; });
+    const float share = events.empty() ? 0.0f : kVoicesShare / float(events.size());
+    render_in_order(m, events, FrameWindow{}, [&](const ScoreEvent&) {
+        report_progress(m.progress, share);
+        return true;
+    });
 }
 
 namespace {
@@ -113,6 +117,7 @@ void render_window(Mixer& m, std::span<const ScoreEvent> events, const Windows& 
         const auto i = static_cast<std::size_t>(&e - events.data());
         return e.at < window.end && windows.event_ends[i] > window.begin;
     });
+    report_progress(m.progress, kVoicesShare / float(windows.ends.size()));
 }
 
 }  // namespace
@@ -128,8 +133,9 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 }
 
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel,
-                   const StopCheck& stop) {
+                   const StopCheck& stop, BuildProgress* progress) {
     Mixer m(bank, score.frames, score.sample_rate, parallel, stop);
+    m.progress = progress;
     m.stop();
     const Windows windows = cut_windows(m, score.events, parallel);
     if (windows.ends.empty() || !finishes_in_parallel(m, parallel)) {

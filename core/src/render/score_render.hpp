@@ -24,8 +24,9 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 
 // The voices, the reverb return and the stem chain: the stems `make` hands out. The same
 // bytes for any number of threads. `stop` is asked between the phases and inside them, on
-// every thread; a yes ends the render with BuildStopped on the calling thread.
+// every thread; a yes ends the render with BuildStopped on the calling thread. `progress`,
+// when given, is told the share of the build each part of the render stands for as it ends.
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel = {},
-                   const StopCheck& stop = {});
+                   const StopCheck& stop = {}, BuildProgress* progress = nullptr);
 
 }  // namespace daxen

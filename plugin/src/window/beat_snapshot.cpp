@@ -8,13 +8,6 @@
 
 namespace daxen::window {
 
-namespace {
-
-// A build at 48000 Hz takes about this long; the building indicator fills over it.
-constexpr double kTypicalBuildSeconds = 0.6;
-
-}  // namespace
-
 gui::Snapshot BeatSnapshot::take(BeatParams& p, ViewFeed& feed, const BeatTitles& titles) {
     gui::Snapshot s;
     s.sound = p.sound.plain_int();
@@ -47,13 +40,7 @@ gui::Snapshot BeatSnapshot::take(BeatParams& p, ViewFeed& feed, const BeatTitles
     }
     for (std::size_t k = 0; k < gui::kStemCount; ++k) s.meters[k] = feed.take_peak(k);
     s.building = feed.building.load(std::memory_order_relaxed);
-    const auto now = std::chrono::steady_clock::now();
-    if (s.building && !was_building_) building_since_ = now;
-    was_building_ = s.building;
-    if (s.building) {
-        const double elapsed = std::chrono::duration<double>(now - building_since_).count();
-        s.progress = float(std::min(0.95, elapsed / kTypicalBuildSeconds));
-    }
+    if (s.building) s.progress = titles.progress().fraction();
     return s;
 }
 

@@ -2,8 +2,6 @@
 // parameters, the audio thread's view feed and the titles of the built beats.
 #pragma once
 
-#include <chrono>
-
 #include "beat_params.hpp"
 #include "beat_titles.hpp"
 #include "gui/controller.hpp"
@@ -11,14 +9,10 @@
 
 namespace daxen::window {
 
-// Main thread only; one per open window, since it remembers when a build started.
+// Main thread only; one per open window.
 class BeatSnapshot {
   public:
     gui::Snapshot take(BeatParams& params, ViewFeed& feed, const BeatTitles& titles);
-
-  private:
-    std::chrono::steady_clock::time_point building_since_{};
-    bool was_building_ = false;
 };
 
 }  // namespace daxen::window
