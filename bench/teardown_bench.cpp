@@ -17,6 +17,16 @@ using daxen::testing::Instance;
 using daxen::testing::LoadedBundle;
 using daxen::testing::Outputs;
 
+// Destroys the instance as the iteration's timed part, keeping the worst time seen.
+void time_destroy(std::unique_ptr<Instance>& instance, benchmark::State& state, double& worst) {
+    const auto start = std::chrono::steady_clock::now();
+    instance.reset();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+}
+
 // Each iteration: an instance activates, posts its first build with one block, lets the
 // build run for a while (longer each iteration, so that destruction meets every phase of the
 // build), and is destroyed; only the destruction is timed. "worst_ms" is the longest one.
@@ -31,12 +41,7 @@ void BM_DestroyDuringBuild(benchmark::State& state) {
         Outputs outputs(512);
         instance->process(outputs, 512);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 97 * (iteration++ % 16)));
-        const auto start = std::chrono::steady_clock::now();
-        instance.reset();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, seconds);
-        state.SetIterationTime(seconds);
+        time_destroy(instance, state, worst);
     }
     state.counters["worst_ms"] = worst * 1000.0;
 }
@@ -78,12 +83,7 @@ void BM_DestroyDuringRebuild(benchmark::State& state) {
         Outputs outputs(512);
         instance->process(outputs, 512, &change);
         std::this_thread::sleep_for(std::chrono::milliseconds(10 + 25 * (iteration++ % 16)));
-        const auto start = std::chrono::steady_clock::now();
-        instance.reset();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, seconds);
-        state.SetIterationTime(seconds);
+        time_destroy(instance, state, worst);
     }
     state.counters["worst_ms"] = worst * 1000.0;
 }

@@ -38,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (param.stepped()) {
                 DAXEN_FUZZ_CHECK(*again == *plain);
             } else {
-                // Gain texts are rounded to 0.1 dB: the text read back shows the same.
-                DAXEN_FUZZ_CHECK(param.text(*again, with_unit) == shown);
+                // Gain texts are rounded to 0.1 dB: the text read back shows the same. The one
+                // exception is "-100.0", shown for gains just above the silence threshold: typed
+                // in it means silence, as every entry of -100 dB and below does.
+                const bool silence_edge = shown.rfind("-100.0", 0) == 0;
+                DAXEN_FUZZ_CHECK(param.text(*again, with_unit) == shown ||
+                                 (silence_edge && *again == 0.0f));
             }
         }
     }

@@ -16,10 +16,12 @@
 
 #include "lv2_host.hpp"
 #include "process_census.hpp"
+#include "unload_cycles.hpp"
 
 namespace daxen::lv2test {
 namespace {
 
+using testing::expect_unloads_leave_nothing;
 using testing::settle_threads;
 using testing::take_census;
 using testing::threads_named;
@@ -125,34 +127,15 @@ TEST(Lv2Torture, FiftyUnloadsAndReloadsLeaveNothingBehind) {
     if (dlopen(kLibrary, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
         GTEST_SKIP() << "the library is already loaded for good in this process";
     }
-    const std::string log =
-        ::testing::TempDir() + "lv2-torture-" + std::to_string(getpid()) + ".log";
-    ::setenv("DAXEN_KU_LOG", log.c_str(), 1);
+    World world;
     // lilv frees the library with the last instance of it.
-    const auto cycle = [](World& world, bool build) {
+    expect_unloads_leave_nothing(kLibrary, "lv2-torture", [&world](bool build) {
         Instance instance(world, 8000.0, with_max_block(256), 256);
         if (!instance.created()) return false;
         instance.activate();
         if (build) instance.run(256);
         return true;
-    };
-    World world;
-    // The first cycles settle what the process itself keeps once (the C++ runtime's, the
-    // dynamic loader's).
-    ASSERT_TRUE(cycle(world, true));
-    ASSERT_TRUE(cycle(world, false));
-    const testing::Census before = take_census();
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(cycle(world, i % 2 == 0)) << i;
-        ASSERT_EQ(dlopen(kLibrary, RTLD_NOW | RTLD_NOLOAD), nullptr) << i;
-    }
-    const testing::Census after = take_census();
-    EXPECT_EQ(settle_threads(before.threads), before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    // The dynamic loader keeps some 100 bytes per load; a leak of 300 bytes per cycle shows.
-    EXPECT_LE(after.heap_bytes, before.heap_bytes + 16384);
-    ::unsetenv("DAXEN_KU_LOG");
-    std::remove(log.c_str());
+    });
 }
 
 }  // namespace

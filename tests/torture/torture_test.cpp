@@ -18,6 +18,7 @@
 #include "clap_host.hpp"
 #include "eventually.hpp"
 #include "process_census.hpp"
+#include "unload_cycles.hpp"
 
 namespace daxen::testing {
 namespace {
@@ -267,29 +268,15 @@ TEST(ClapTorture, DestroyedWithBuildsQueuedAndRunning) {
     }
 }
 
-// Keeps every shared library the bundle pulls in (its drawing and X11 stack) loaded for the
-// rest of the process, as a host that draws keeps them: what those libraries allocate each
-// time they are loaded afresh is theirs, not the plug-in's.
-void keep_dependencies_loaded() {
-    LoadedBundle bundle(Unloading::unloaded_when_closed);
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (!name.empty() && name.find("Daxen-Ku") == std::string::npos) {
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 TEST(ClapTorture, FiftyUnloadsAndReloadsLeaveNothingBehind) {
     if (dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
         GTEST_SKIP() << "the library is already loaded for good in this process";
     }
-    const std::string log = ::testing::TempDir() + "torture-" + std::to_string(getpid()) + ".log";
-    ::setenv("DAXEN_KU_LOG", log.c_str(), 1);
-    const auto cycle = [](bool build) {
+    {
+        LoadedBundle bundle(Unloading::unloaded_when_closed);
+        keep_loaded_libraries_except("Daxen-Ku");
+    }
+    expect_unloads_leave_nothing(DAXEN_CLAP_BUNDLE, "torture", [](bool build) {
         LoadedBundle bundle(Unloading::unloaded_when_closed);
         Instance instance(bundle);
         if (!instance.activate(8000.0, 256)) return false;
@@ -298,24 +285,7 @@ TEST(ClapTorture, FiftyUnloadsAndReloadsLeaveNothingBehind) {
             instance.process(outputs, 256);
         }
         return true;
-    };
-    // The first cycles settle what the process itself keeps once (the C++ runtime's, the
-    // dynamic loader's).
-    keep_dependencies_loaded();
-    ASSERT_TRUE(cycle(true));
-    ASSERT_TRUE(cycle(false));
-    const Census before = take_census();
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(cycle(i % 2 == 0)) << i;
-        ASSERT_EQ(dlopen(DAXEN_CLAP_BUNDLE, RTLD_NOW | RTLD_NOLOAD), nullptr) << i;
-    }
-    const Census after = take_census();
-    EXPECT_EQ(settle_threads(before.threads), before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    // The dynamic loader keeps some 100 bytes per load; a leak of 300 bytes per cycle shows.
-    EXPECT_LE(after.heap_bytes, before.heap_bytes + 16384);
-    ::unsetenv("DAXEN_KU_LOG");
-    std::remove(log.c_str());
+    });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "eventually.hpp"
 #include "process_census.hpp"
+#include "unload_cycles.hpp"
 #include "vst3/abi/speaker.hpp"
 #include "vst3_host.hpp"
 
@@ -26,6 +27,8 @@ namespace daxen::vst3test {
 namespace {
 
 using testing::eventually;
+using testing::expect_unloads_leave_nothing;
+using testing::keep_loaded_libraries_except;
 using testing::settle_threads;
 using testing::take_census;
 using testing::threads_named;
@@ -355,30 +358,15 @@ TEST(Vst3Torture, DestroyedWithBuildsQueuedAndRunning) {
     }
 }
 
-// Keeps every shared library the bundle pulls in (its drawing and X11 stack) loaded for the
-// rest of the process, as a host that draws keeps them: what those libraries allocate each
-// time they are loaded afresh is theirs, not the plug-in's.
-void keep_dependencies_loaded() {
-    Vst3Module loaded(Unloading::unloaded_when_closed);
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (!name.empty() && name.find("Daxen-Ku") == std::string::npos) {
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 TEST(Vst3Torture, FiftyUnloadsAndReloadsLeaveNothingBehind) {
     if (dlopen(DAXEN_VST3_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
         GTEST_SKIP() << "the library is already loaded for good in this process";
     }
-    const std::string log =
-        ::testing::TempDir() + "vst3-torture-" + std::to_string(getpid()) + ".log";
-    ::setenv("DAXEN_KU_LOG", log.c_str(), 1);
-    const auto cycle = [](bool build) {
+    {
+        Vst3Module loaded(Unloading::unloaded_when_closed);
+        keep_loaded_libraries_except("Daxen-Ku");
+    }
+    expect_unloads_leave_nothing(DAXEN_VST3_LIBRARY, "vst3-torture", [](bool build) {
         Vst3Module loaded(Unloading::unloaded_when_closed);
         Vst3Instance instance(loaded);
         instance.start(8000.0, 256);
@@ -387,24 +375,7 @@ TEST(Vst3Torture, FiftyUnloadsAndReloadsLeaveNothingBehind) {
             if (instance.process(outputs, 256) != v3::kResultOk) return false;
         }
         return true;
-    };
-    // The first cycles settle what the process itself keeps once (the C++ runtime's, the
-    // dynamic loader's).
-    keep_dependencies_loaded();
-    ASSERT_TRUE(cycle(true));
-    ASSERT_TRUE(cycle(false));
-    const testing::Census before = take_census();
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(cycle(i % 2 == 0)) << i;
-        ASSERT_EQ(dlopen(DAXEN_VST3_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << i;
-    }
-    const testing::Census after = take_census();
-    EXPECT_EQ(settle_threads(before.threads), before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    // The dynamic loader keeps some 100 bytes per load; a leak of 300 bytes per cycle shows.
-    EXPECT_LE(after.heap_bytes, before.heap_bytes + 16384);
-    ::unsetenv("DAXEN_KU_LOG");
-    std::remove(log.c_str());
+    });
 }
 
 }  // namespace
