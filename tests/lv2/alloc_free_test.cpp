@@ -1,5 +1,6 @@
-// Proves that the LV2 run function neither allocates nor frees, through take-overs, notes,
-// host positions and control changes, with the real beat builds arriving meanwhile.
+// Proves that the LV2 run function neither allocates, frees nor waits on a lock, through
+// take-overs, notes, host positions and control changes, with the real beat builds arriving
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,9 +9,9 @@
 
 #include "lv2_host.hpp"
 
-// Counts allocations and releases of the thread that asks; the replaced allocation functions
-// serve the plug-in library the test loads as well.
-#include "counting_allocator.hpp"
+// Counts allocations, releases and blocking locks of the thread that asks; the replaced
+// functions serve the plug-in library the test loads as well.
+#include "counting_locks.hpp"
 
 namespace daxen::lv2test {
 namespace {
@@ -34,9 +35,17 @@ TEST(Lv2AllocationFree, TheCounterSeesThePluginLibrary) {
         state->save(lilv_instance_get_handle(instance.lilv()), store, nullptr, 0, nullptr);
     }
     EXPECT_GT(counted - before, 0);
+    // Making an instance waits on locks (the worker's, the shared bank's): the lock counter
+    // sees them.
+    const long locks_before = locks_counted;
+    {
+        const CountingScope scope;
+        Instance probe(world, 44100.0);
+    }
+    EXPECT_GT(locks_counted - locks_before, 0);
 }
 
-TEST(Lv2AllocationFree, RunNeverAllocatesOrFrees) {
+TEST(Lv2AllocationFree, RunNeverAllocatesFreesOrLocks) {
     World world;
     Instance instance(world, 44100.0, {}, kBlock);
     ASSERT_TRUE(instance.created());
@@ -85,6 +94,7 @@ TEST(Lv2AllocationFree, RunNeverAllocatesOrFrees) {
     };
 
     const long before = counted;
+    const long locks_before = locks_counted;
     const std::vector<float> silence = probe();
     const std::vector<float> first = until_changed(silence);
     ASSERT_NE(first, silence) << "no beat arrived";
@@ -92,6 +102,7 @@ TEST(Lv2AllocationFree, RunNeverAllocatesOrFrees) {
     const std::vector<float> second = until_changed(first);
     EXPECT_NE(second, first) << "the second beat was not taken over";
     EXPECT_EQ(counted - before, 0) << "allocations or releases inside run";
+    EXPECT_EQ(locks_counted - locks_before, 0) << "locks waited on inside run";
     EXPECT_GE(runs, 200);
 }
 
