@@ -1,8 +1,10 @@
 // Checks one kernel against MPFR on all 2^32 f32 inputs, split over threads. Not part of the
 // test suite (it takes minutes to hours per kernel); see the README's "Beat stability" section.
 //   math_exhaustive KERNEL [THREADS [STRIDE]]   (STRIDE > 1 checks every STRIDE-th input only)
-// KERNEL tanh_lanes or sin_lanes checks a four-lane kernel against the scalar one instead: every
-// input in every lane position, beside scrambled bit patterns in the other lanes.
+// KERNEL tanh_lanes or sin_lanes checks the engine's vector tanh or sine (the saturation and
+// sine kernels of the processor's dispatch target, at drive, gain and amplitude 1) against the
+// scalar kernel instead: every input in every lane position of eight values, beside scrambled
+// bit patterns in the other lanes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "math/sin_lanes.hpp"
-#include "math/tanh_lanes.hpp"
 #include "mpfr_reference.hpp"
+#include "simd/stem_kernels.hpp"
 
 int main(int argc, char** argv) {
     using namespace daxen::test;
@@ -25,12 +26,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s KERNEL [THREADS]\n", argv[0]);
         return 2;
     }
-    // The four-lane kernels, each beside its scalar twin.
+    // The vector kernels, each beside its scalar twin.
     const std::string_view name = argv[1];
     const bool lanes = name == "tanh_lanes" || name == "sin_lanes";
-    daxen::Lanes (*lane_kernel)(daxen::Lanes) =
-        name == "sin_lanes" ? daxen::math::sin_lanes : daxen::math::tanh_lanes;
-    float (*scalar)(float) = name == "sin_lanes" ? daxen::math::sin : daxen::math::tanh;
+    const bool sine = name == "sin_lanes";
+    const daxen::StemKernels& vector_kernels = daxen::stem_kernels();
+    float (*scalar)(float) = sine ? daxen::math::sin : daxen::math::tanh;
     const Kernel* kernel = lanes ? &kernels()[0] : nullptr;
     for (const Kernel& k : kernels()) {
         if (k.name == argv[1]) kernel = &k;
@@ -60,18 +61,26 @@ int main(int argc, char** argv) {
                     float got;
                     float want;
                     if (lanes) {
-                        std::uint32_t pattern[4];
-                        for (std::uint32_t q = 0; q < 4; ++q) {
+                        constexpr std::uint32_t kLanes = 8;
+                        std::uint32_t pattern[kLanes];
+                        for (std::uint32_t q = 0; q < kLanes; ++q) {
                             pattern[q] = static_cast<std::uint32_t>(i * 2654435761u + q * 40503u);
                         }
-                        const auto slot = static_cast<std::uint32_t>(i >> 8) & 3;
+                        const auto slot = static_cast<std::uint32_t>(i >> 8) % kLanes;
                         pattern[slot] = static_cast<std::uint32_t>(i);
-                        daxen::Lanes v;
-                        std::memcpy(&v, pattern, sizeof v);
-                        const daxen::Lanes out = lane_kernel(v);
+                        float v[kLanes];
+                        std::memcpy(v, pattern, sizeof v);
+                        float out[kLanes];
+                        std::memcpy(out, v, sizeof out);
+                        if (sine) {
+                            static constexpr float kOnes[kLanes] = {1, 1, 1, 1, 1, 1, 1, 1};
+                            vector_kernels.sine(out, kOnes, kLanes, 1.0f, 1.0f);
+                        } else {
+                            vector_kernels.saturate(out, kLanes, 1.0f, 1.0f);
+                        }
                         got = out[slot];
                         want = scalar(x);
-                        for (std::uint32_t q = 0; q < 4; ++q) {
+                        for (std::uint32_t q = 0; q < kLanes; ++q) {
                             if (!same(out[q], scalar(v[q]))) got = out[q] + 1.0f;
                         }
                     } else {

@@ -18,11 +18,10 @@
 
 #include "math/exp_core.hpp"
 #include "math/sin_core.hpp"
-#include "math/sin_lanes.hpp"
 #include "math/subnormal.hpp"
 #include "math/tanh_core.hpp"
-#include "math/tanh_lanes.hpp"
 #include "mpfr_reference.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen::test {
 namespace {
@@ -206,7 +205,9 @@ TEST(KernelTables, EqualMpfr) {
     mpfr_clear(v);
 }
 
-// The four-lane kernels equal the scalar ones on every lane, with lanes of every kind mixed.
+// The vector kernels equal the scalar ones on every lane, with lanes of every kind mixed, for
+// every target this processor runs: saturation with drive and makeup 1 is tanh, and the sine
+// with frequency, amplitude and gain 1 is sin.
 TEST(LaneKernels, EqualTheScalarOnes) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<float> small(-12.0f, 12.0f);
@@ -219,23 +220,29 @@ TEST(LaneKernels, EqualTheScalarOnes) {
     }
     for (int i = 0; i < 1000000; ++i) pool.push_back(small(rng));
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-    std::size_t failures = 0;
-    for (std::size_t i = 0; i + 4 <= pool.size(); i += 4) {
-        // Half the groups in order, half mixed at random.
-        const bool mixed = (i / 4) % 2 == 1;
-        Lanes v;
-        for (std::size_t q = 0; q < 4; ++q) v[q] = mixed ? pool[pick(rng)] : pool[i + q];
-        const Lanes s = math::sin_lanes(v);
-        const Lanes t = math::tanh_lanes(v);
-        for (std::size_t q = 0; q < 4; ++q) {
-            if ((!same(s[q], math::sin(v[q])) || !same(t[q], math::tanh(v[q]))) &&
+    // Half the groups of four in order, half mixed at random.
+    std::vector<float> in(pool.size() / 4 * 4);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = (i / 4) % 2 == 1 ? pool[pick(rng)] : pool[i];
+    }
+    const std::vector<float> ones(in.size(), 1.0f);
+    for (const SimdTarget target : runnable_targets()) {
+        const StemKernels& k = *stem_kernels_for(target);
+        std::vector<float> s = in;
+        std::vector<float> t = in;
+        k.sine(s.data(), ones.data(), s.size(), 1.0f, 1.0f);
+        k.saturate(t.data(), t.size(), 1.0f, 1.0f);
+        std::size_t failures = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if ((!same(s[i], math::sin(in[i])) || !same(t[i], math::tanh(in[i]))) &&
                 ++failures <= 10) {
-                ADD_FAILURE() << "lane " << q << " of " << std::hexfloat << v[0] << " " << v[1]
-                              << " " << v[2] << " " << v[3];
+                const float* v = &in[i / 4 * 4];
+                ADD_FAILURE() << target_name(target) << ": lane " << i % 4 << " of "
+                              << std::hexfloat << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
             }
         }
+        EXPECT_EQ(failures, 0u) << target_name(target);
     }
-    EXPECT_EQ(failures, 0u);
 }
 
 // The subnormal rule: subnormals become +0; zeros of both signs, normal values, infinities and

@@ -259,8 +259,9 @@ inline typename Halves<N>::D tanh_fast(typename Halves<N>::D a) {
     return out;
 }
 
-// math::tanh of every lane of v: the double steps and the rounding check of tanh_lanes.hpp,
-// and math::tanh itself for the lanes that are special or need the exact path.
+// math::tanh of every lane of v: the double steps above, the scalar kernel's rounding check
+// (a result within 2^-42 of a rounding boundary takes the exact path), and math::tanh itself
+// for the lanes that are special or need the exact path.
 template <std::size_t N>
 inline typename Halves<N>::H tanh_half(typename Halves<N>::H v) {
     using namespace math::detail;
@@ -310,7 +311,7 @@ void saturate(float* x, std::size_t count, float drive, float makeup) {
 }
 
 // math::sin of every lane of v: the double steps of sin_core.hpp below 512 (written out here
-// for the lanes), the rounding check of sin_lanes.hpp, and math::sin itself for the lanes
+// for the lanes), the scalar kernel's rounding check, and math::sin itself for the lanes
 // beyond the table's range or that need the exact path.
 template <std::size_t N>
 inline typename Halves<N>::H sin_half(typename Halves<N>::H v) {
