@@ -133,8 +133,8 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 }
 
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel,
-                   const StopCheck& stop, BuildProgress* progress) {
-    Mixer m(bank, score.frames, score.sample_rate, parallel, stop);
+                   const StopCheck& stop, BuildProgress* progress, BufferStore* store) {
+    Mixer m(bank, score.frames, score.sample_rate, parallel, stop, store);
     m.progress = progress;
     m.stop();
     const Windows windows = cut_windows(m, score.events, parallel);
