@@ -158,7 +158,7 @@ BENCHMARK(BM_MakePhases)
     ->ArgNames({"sound", "rate", "threads"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6},
                    {48000},
-                   {1, static_cast<std::int64_t>(daxen::default_build_threads())}})
+                   {1, 2, static_cast<std::int64_t>(daxen::default_build_threads())}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

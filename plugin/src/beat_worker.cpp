@@ -201,8 +201,8 @@ class Worker {
     bool wait_for_wake(std::chrono::nanoseconds wait) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const auto deadline_ns = std::chrono::seconds(now.tv_sec) +
-                                 std::chrono::nanoseconds(now.tv_nsec) + wait;
+        const auto deadline_ns =
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + wait;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline_ns);
         const timespec deadline{static_cast<time_t>(seconds.count()),
                                 static_cast<long>((deadline_ns - seconds).count())};
@@ -251,7 +251,8 @@ void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& r
     slot.changed.notify_all();
     // displaced is released here, outside the lock, its stems kept for reuse where wanted
     if (displaced == nullptr) return;
-    if (void (*hook)(BeatStems&&) noexcept = g_recycle_hook.load()) hook(std::move(displaced->stems));
+    if (void (*hook)(BeatStems &&) noexcept = g_recycle_hook.load())
+        hook(std::move(displaced->stems));
 }
 
 WorkerClient::WorkerClient(std::shared_ptr<BeatSlot> slot, BuildFunction build)

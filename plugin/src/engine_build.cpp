@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "make/make.hpp"
-#include "render/buffer_store.hpp"
 #include "pool/thread_pool.hpp"
+#include "render/buffer_store.hpp"
 #include "render/effects.hpp"
 #include "shared_bank.hpp"
 
@@ -50,9 +50,9 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title,
     // The build's threads stop whenever the worker does: with the last instance and at the
     // library's shut-down.
     // The buffers of dropped beats serve the next builds, and go when the worker idles.
-    static const bool stop_with_worker = (set_worker_stop_hook(&stop_builds),
-                                          set_worker_recycle_hook(&recycle_stems),
-                                          set_worker_idle_hook(&release_build_buffers), true);
+    static const bool stop_with_worker =
+        (set_worker_stop_hook(&stop_builds), set_worker_recycle_hook(&recycle_stems),
+         set_worker_idle_hook(&release_build_buffers), true);
     (void)stop_with_worker;
     const Bank& bank = shared_bank();
     // A tempo counts only when above 0: 0, negative and NaN let the style choose.

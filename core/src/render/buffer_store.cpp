@@ -24,9 +24,9 @@ void BufferStore::give(std::vector<float>&& buffer) {
         held_.push_back(std::move(dropped));
         return;
     }
-    const auto smallest = std::min_element(held_.begin(), held_.end(), [](const auto& a, const auto& b) {
-        return a.capacity() < b.capacity();
-    });
+    const auto smallest =
+        std::min_element(held_.begin(), held_.end(),
+                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
     if (smallest->capacity() < dropped.capacity()) std::swap(*smallest, dropped);
     // `dropped`, the smaller of the two, is freed as it goes out of scope.
 }
