@@ -15,10 +15,11 @@ namespace daxen {
 namespace {
 
 // The buffers of beats the worker let go of, for its next builds to reuse; given back when
-// the worker idles or stops.
+// the worker idles or stops. Never destroyed: a host may exit with the worker still running,
+// and the store must outlast it.
 BufferStore& build_buffers() {
-    static BufferStore store;
-    return store;
+    static BufferStore* const store = new BufferStore;
+    return *store;
 }
 
 void recycle_stems(BeatStems&& stems) noexcept {
