@@ -55,19 +55,29 @@ void operator delete(void* ptr, std::size_t) noexcept {
 
 namespace {
 
+// With `reuse`, builds one after another as the plug-in does: each build takes its buffers
+// from a store that the previous beat's stems were given back to. The peak heap counts the
+// storage taken from the store as the build's own.
 void BM_Make(benchmark::State& state) {
     const auto sound = static_cast<std::uint64_t>(state.range(0));
     const auto rate = static_cast<float>(state.range(1));
-    const daxen::MakeSettings settings{static_cast<unsigned>(state.range(2))};
+    const bool reuse = state.range(3) != 0;
+    daxen::BufferStore store;
+    daxen::MakeSettings settings{static_cast<unsigned>(state.range(2))};
+    if (reuse) settings.buffers = &store;
     const daxen::Bank& bank = daxen::shared_bank();
     state.SetLabel(std::string(daxen::styles[sound].display_name));
 
     double loop_seconds = 0.0;
     double build_seconds = 0.0;
     std::size_t peak_bytes = 0;
+    if (reuse) {
+        // The store as the plug-in's holds it after its first build.
+        store.give(daxen::make(bank, sound, 1, std::nullopt, rate, settings).stems);
+    }
     for (auto _ : state) {
-        const std::size_t before = g_live.load();
-        g_peak.store(before);
+        const std::size_t before = g_live.load() - store.bytes();
+        g_peak.store(g_live.load());
         const auto start = std::chrono::steady_clock::now();
         daxen::MakeOutput out = daxen::make(bank, sound, 1, std::nullopt, rate, settings);
         build_seconds +=
@@ -75,6 +85,10 @@ void BM_Make(benchmark::State& state) {
         peak_bytes = std::max(peak_bytes, g_peak.load() - before);
         loop_seconds = static_cast<double>(out.frames) / static_cast<double>(rate);
         benchmark::DoNotOptimize(out.stems[0].data());
+        state.PauseTiming();
+        if (reuse) store.give(std::move(out.stems));
+        out = daxen::MakeOutput{};
+        state.ResumeTiming();
     }
     const double per_build = build_seconds / static_cast<double>(state.iterations());
     state.counters["ms_per_build"] = 1000.0 * per_build;
@@ -123,13 +137,18 @@ void BM_MakePhases(benchmark::State& state) {
 }
 
 // Every style at three rates on one thread; at 48000 Hz also on 2, 4 and the plug-in's count.
+// Each reusing buffers as the plug-in does; at 48000 Hz also in fresh storage, as a first build.
 void StylesRatesThreads(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"sound", "rate", "threads"});
+    b->ArgNames({"sound", "rate", "threads", "reuse"});
     const auto plugin_threads = static_cast<std::int64_t>(daxen::default_build_threads());
     for (std::int64_t sound = 0; sound < 7; ++sound) {
-        for (const std::int64_t rate : {44100, 48000, 96000}) b->Args({sound, rate, 1});
-        for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}, plugin_threads}) {
-            b->Args({sound, 48000, threads});
+        for (const std::int64_t reuse : {1, 0}) {
+            for (const std::int64_t rate : {44100, 48000, 96000}) {
+                if (reuse != 0 || rate == 48000) b->Args({sound, rate, 1, reuse});
+            }
+            for (const std::int64_t threads : {std::int64_t{2}, std::int64_t{4}, plugin_threads}) {
+                b->Args({sound, 48000, threads, reuse});
+            }
         }
     }
 }
@@ -139,7 +158,7 @@ BENCHMARK(BM_MakePhases)
     ->ArgNames({"sound", "rate", "threads"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6},
                    {48000},
-                   {1, static_cast<std::int64_t>(daxen::default_build_threads())}})
+                   {1, 2, static_cast<std::int64_t>(daxen::default_build_threads())}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -5,6 +5,8 @@
 #include <semaphore.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -52,6 +54,11 @@ class WorkerHandler {
 namespace {
 
 std::atomic<void (*)()> g_stop_hook{nullptr};
+std::atomic<void (*)(BeatStems&&) noexcept> g_recycle_hook{nullptr};
+std::atomic<void (*)() noexcept> g_idle_hook{nullptr};
+
+// How long the worker waits with nothing to do after a build before it runs the idle hook.
+constexpr auto kIdleAfter = std::chrono::seconds(2);
 
 void run_stop_hook() noexcept {
     if (void (*hook)() = g_stop_hook.load()) {
@@ -156,10 +163,19 @@ class Worker {
 
     void run() {
         pthread_setname_np(pthread_self(), "bg-worker");
+        bool built_since_idle = false;
         for (;;) {
-            while (sem_wait(&wake_) != 0 && errno == EINTR) {
+            if (built_since_idle && !wait_for_wake(kIdleAfter)) {
+                built_since_idle = false;
+                if (void (*hook)() noexcept = g_idle_hook.load()) hook();
+                continue;
+            }
+            if (!built_since_idle) {
+                while (sem_wait(&wake_) != 0 && errno == EINTR) {
+                }
             }
             if (stopping_.load(std::memory_order_acquire)) return;
+            built_since_idle = true;
             QueuedRequest item{};
             // A wake-up promises a request; its producer may still be writing it.
             while (!queue_.try_pop(item)) {
@@ -178,6 +194,21 @@ class Worker {
                 mark_finished(*handler.slot);
             }
             handler.release();
+        }
+    }
+
+    // Waits for a wake-up at most `wait`; false when none came in that time.
+    bool wait_for_wake(std::chrono::nanoseconds wait) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const auto deadline_ns =
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + wait;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline_ns);
+        const timespec deadline{static_cast<time_t>(seconds.count()),
+                                static_cast<long>((deadline_ns - seconds).count())};
+        for (;;) {
+            if (sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) == 0) return true;
+            if (errno != EINTR) return false;
         }
     }
 
@@ -218,7 +249,10 @@ void build_beat(const BuildFunction& build, BeatSlot& slot, const BeatRequest& r
         slot.beat = std::move(beat);
     }
     slot.changed.notify_all();
-    // displaced is released here, outside the lock
+    // displaced is released here, outside the lock, its stems kept for reuse where wanted
+    if (displaced == nullptr) return;
+    if (void (*hook)(BeatStems &&) noexcept = g_recycle_hook.load())
+        hook(std::move(displaced->stems));
 }
 
 WorkerClient::WorkerClient(std::shared_ptr<BeatSlot> slot, BuildFunction build)
@@ -268,6 +302,14 @@ void shutdown_worker() {
 
 void set_worker_stop_hook(void (*hook)()) noexcept {
     g_stop_hook.store(hook);
+}
+
+void set_worker_recycle_hook(void (*hook)(BeatStems&& stems) noexcept) noexcept {
+    g_recycle_hook.store(hook);
+}
+
+void set_worker_idle_hook(void (*hook)() noexcept) noexcept {
+    g_idle_hook.store(hook);
 }
 
 bool worker_running() {

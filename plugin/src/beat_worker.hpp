@@ -69,6 +69,16 @@ void shutdown_worker();
 // that builds start and that must not outlive the worker. Set it once, from any thread.
 void set_worker_stop_hook(void (*hook)()) noexcept;
 
+// A function given the stems of every beat the worker lets go of (one the render loop handed
+// back or one never taken), on the worker thread, instead of freeing them there: for storage
+// that the next build may reuse. Set it once, from any thread.
+void set_worker_recycle_hook(void (*hook)(BeatStems&& stems) noexcept) noexcept;
+
+// A function run on the worker thread once it has had nothing to do for a while after a
+// build: for storage kept for the next build that an idle plug-in should give back. Set it
+// once, from any thread.
+void set_worker_idle_hook(void (*hook)() noexcept) noexcept;
+
 // Whether the worker thread exists (for tests and diagnostics).
 bool worker_running();
 

@@ -6,10 +6,40 @@
 
 #include "make/make.hpp"
 #include "pool/thread_pool.hpp"
+#include "render/buffer_store.hpp"
 #include "render/effects.hpp"
 #include "shared_bank.hpp"
 
 namespace daxen {
+
+namespace {
+
+// The buffers of beats the worker let go of, for its next builds to reuse; given back when
+// the worker idles or stops. Never destroyed: a host may exit with the worker still running,
+// and the store must outlast it.
+BufferStore& build_buffers() {
+    static BufferStore* const store = new BufferStore;
+    return *store;
+}
+
+void recycle_stems(BeatStems&& stems) noexcept {
+    try {
+        build_buffers().give(std::move(stems));
+    } catch (...) {
+        // not kept: the stems are freed instead
+    }
+}
+
+void release_build_buffers() noexcept {
+    build_buffers().clear();
+}
+
+void stop_builds() {
+    stop_render_pool();
+    release_build_buffers();
+}
+
+}  // namespace
 
 BeatContent engine_build(const BeatRequest& request) {
     BeatTitle unused;
@@ -20,7 +50,10 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title,
                                 BuildProgress* progress) {
     // The build's threads stop whenever the worker does: with the last instance and at the
     // library's shut-down.
-    static const bool stop_with_worker = (set_worker_stop_hook(&stop_render_pool), true);
+    // The buffers of dropped beats serve the next builds, and go when the worker idles.
+    static const bool stop_with_worker =
+        (set_worker_stop_hook(&stop_builds), set_worker_recycle_hook(&recycle_stems),
+         set_worker_idle_hook(&release_build_buffers), true);
     (void)stop_with_worker;
     const Bank& bank = shared_bank();
     // A tempo counts only when above 0: 0, negative and NaN let the style choose.
@@ -31,6 +64,7 @@ BeatContent engine_build_titled(const BeatRequest& request, BeatTitle& title,
     settings.threads = default_build_threads();
     settings.stop = StopCheck(build_stop_question());
     settings.progress = progress;
+    settings.buffers = &build_buffers();
     MakeOutput made =
         make(bank, request.sound_index, request.beat_number, tempo, request.sample_rate, settings);
     normalize_peak(made.stems, settings.stop);

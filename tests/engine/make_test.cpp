@@ -76,6 +76,26 @@ TEST(Make, SameKeySameBytesAndTheRateIsPartOfTheKey) {
     }
 }
 
+// Storage from an earlier beat, still holding that beat's values, changes nothing, on one
+// thread or several; the build leaves its send buffer in the store.
+TEST(Make, BuffersTakenFromAStoreGiveTheSameBytes) {
+    const Bank& bank = test::fixture_bank();
+    const MakeOutput plain = make(bank, 3, 7, 120.0f, 22050.0f);
+    for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        BufferStore store;
+        MakeSettings settings;
+        settings.threads = threads;
+        settings.buffers = &store;
+        Stems old = make(bank, 5, 9, 90.0f, 22050.0f).stems;  // a longer loop's stems
+        for (auto& stem : old) std::fill(stem.begin(), stem.end(), std::nanf(""));
+        store.give(std::move(old));
+        const MakeOutput reused = make(bank, 3, 7, 120.0f, 22050.0f, settings);
+        EXPECT_TRUE(same_bytes(plain.stems, reused.stems));
+        EXPECT_GT(store.bytes(), 0u);
+    }
+}
+
 // The largest absolute value of the four stems summed value by value.
 float summed_peak(const Stems& stems) {
     float peak = 0.0f;

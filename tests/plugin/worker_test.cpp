@@ -117,6 +117,33 @@ TEST(BuildBeat, HandsOverAPlayableBeatAndDropsEveryOtherOutcome) {
     EXPECT_EQ(slot.beat->request, key(2, 7));
 }
 
+// A beat the worker lets go of goes to the recycle hook, never a beat still in the slot; once
+// the worker has had nothing to do for a while after a build, the idle hook runs, once.
+std::atomic<int> g_recycled_frames{0};
+std::atomic<int> g_idle_runs{0};
+
+TEST(Worker, DroppedBeatsGoToTheRecycleHookAndAnIdleWorkerRunsItsIdleHook) {
+    set_worker_recycle_hook(
+        [](BeatStems&& stems) noexcept { g_recycled_frames += int(stems[0].size() / 2); });
+    set_worker_idle_hook([]() noexcept { ++g_idle_runs; });
+    {
+        BeatSlot slot;
+        build_beat([](const BeatRequest&) { return synthetic_content(10); }, slot, key(2, 5));
+        EXPECT_EQ(g_recycled_frames, 0);  // nothing was displaced
+        build_beat([](const BeatRequest&) { return synthetic_content(3); }, slot, key(2, 6));
+        EXPECT_EQ(g_recycled_frames, 10);
+        EXPECT_EQ(slot.beat->frames, 3u);
+
+        BeatPlugin plugin([](const BeatRequest&) { return synthetic_content(4); });
+        ASSERT_TRUE(plugin.poster()(key(1, 1)));
+        ASSERT_TRUE(eventually([&] { return g_idle_runs == 1; }));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(g_idle_runs, 1);  // nothing built since
+    }
+    set_worker_recycle_hook(nullptr);
+    set_worker_idle_hook(nullptr);
+}
+
 // Requests run one at a time in posting order; one that a newer request of the same instance
 // queued behind it has superseded is skipped, whatever the other instances posted.
 TEST(Worker, RunsRequestsInOrderOnOneNamedThreadAndSkipsSupersededOnes) {

@@ -22,7 +22,7 @@ MakeOutput make(const Bank& bank, std::uint64_t sound_index, std::int32_t beat_n
 
     MakeOutput out;
     out.stems = render_score(bank, beat.score, Parallel{std::max(settings.threads, 1u)},
-                             settings.stop, settings.progress);
+                             settings.stop, settings.progress, settings.buffers);
     settings.stop();
     out.key_text = key_text(plan.transpose);
     out.chord_text = chord_text(plan.progression, plan.transpose);

@@ -9,6 +9,7 @@
 #include "bank.hpp"
 #include "build_progress.hpp"
 #include "make/bar_summary.hpp"
+#include "render/buffer_store.hpp"
 #include "score/score.hpp"
 #include "stop_check.hpp"
 
@@ -32,6 +33,10 @@ struct MakeSettings {
     StopCheck stop{};
     // Where the build reports how far it has come (0 to 1, reaching 1 as it returns), or null.
     BuildProgress* progress = nullptr;
+    // Where the build takes its large buffers from, when it holds some, and leaves those it is
+    // done with; or null. A caller building beat after beat gives the stems of a beat it drops
+    // back to it, so the next build reuses their storage.
+    BufferStore* buffers = nullptr;
 };
 
 // Composes and renders one 24-bar loop. Same inputs, same bytes, whatever the settings.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/buffer_store.hpp"
 #include "stop_check.hpp"
 
 #if defined(__linux__)
@@ -18,11 +19,23 @@
 
 namespace daxen {
 
-// `size` copies of `value`, in storage whose pages are mapped before it is filled. The pages
-// are mapped and filled a few megabytes at a time, with a question to `stop` before each part.
-inline std::vector<float> filled_buffer(std::size_t size, float value, const StopCheck& stop = {}) {
+// `size` copies of `value`, in storage taken from `store` when it holds a buffer of the size,
+// else in new storage whose pages are mapped before it is filled. The pages are mapped and
+// filled a few megabytes at a time, with a question to `stop` before each part.
+inline std::vector<float> filled_buffer(std::size_t size, float value, const StopCheck& stop = {},
+                                        BufferStore* store = nullptr) {
     constexpr std::size_t kPart = std::size_t{1} << 19;  // values, 2 MiB
     std::vector<float> v;
+    if (store != nullptr) v = store->take(size);
+    if (v.capacity() >= size) {
+        for (std::size_t done = 0; done < size;) {
+            stop();
+            const std::size_t part = std::min(kPart, size - done);
+            v.insert(v.end(), part, value);
+            done += part;
+        }
+        return v;
+    }
     v.reserve(size);
 #if defined(__linux__) && (defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE))
     constexpr std::uintptr_t kPage = 4096;

@@ -40,9 +40,10 @@ void normalize_loudness(std::span<float> buffer, float target_db, const StopChec
 double block_square_sum(std::span<const float> block);
 std::optional<float> loudness_gain(std::span<const double> block_sums, std::size_t values,
                                    float target_db);
+// The envelope's storage comes from `store`, and goes back to it, when one is given.
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
           std::span<float> voice, std::uint64_t frames, float sample_rate,
-          const StopCheck& stop = {});
+          const StopCheck& stop = {}, BufferStore* store = nullptr);
 void widen(std::span<float> buffer, float factor);
 void fade_edges(std::span<float> buffer, std::uint64_t frames, float sample_rate);
 

@@ -390,7 +390,7 @@ void finish_stems(Mixer& m, std::string_view style_id, float stereo_width,
     }
     const ChainSettings c = chain_settings(style_id);
     const auto gains = render_filter_saturate(m, style_id, c, voices, parallel);
-    m.send = std::vector<float>();
+    release_send(m);
     m.stop();
     level_duck_widen_fade(m, c, stereo_width + kWidthOffset, kick_frames, gains, parallel);
 }

@@ -197,11 +197,21 @@ void render_slice(const SliceVoice& v, std::uint64_t first) {
 }  // namespace
 
 Mixer::Mixer(const Bank& bank_ref, std::uint64_t frame_count, float rate, const Parallel& parallel,
-             StopCheck stop_check)
-    : bank(&bank_ref), frames(frame_count), sample_rate(rate), stop(std::move(stop_check)) {
+             StopCheck stop_check, BufferStore* buffer_store)
+    : bank(&bank_ref),
+      frames(frame_count),
+      sample_rate(rate),
+      stop(std::move(stop_check)),
+      store(buffer_store) {
     parallel.for_each(kStemCount + 1, [&](std::size_t i) {
-        (i < kStemCount ? stems[i] : send) = filled_buffer(2 * frame_count, 0.0f, stop);
+        (i < kStemCount ? stems[i] : send) = filled_buffer(2 * frame_count, 0.0f, stop, store);
     });
+}
+
+void release_send(Mixer& m) {
+    std::vector<float> send = std::move(m.send);
+    m.send = std::vector<float>();
+    if (m.store != nullptr) m.store->give(std::move(send));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "bank.hpp"
 #include "build_progress.hpp"
 #include "pool/thread_pool.hpp"
+#include "render/buffer_store.hpp"
 #include "score/score.hpp"
 #include "stop_check.hpp"
 
@@ -28,16 +29,22 @@ struct Mixer {
     StopCheck stop;
     // Where the render reports how far it has come, or null; never changes the beat.
     BuildProgress* progress = nullptr;
+    // Where the buffers came from and where the send buffer goes when the render is done with
+    // it, or null.
+    BufferStore* store = nullptr;
 
-    // The buffers are allocated and zeroed one per task of `parallel`, asking `stop` as they
-    // fill.
+    // The buffers are allocated, or taken from `store` when it holds some, and zeroed one per
+    // task of `parallel`, asking `stop` as they fill.
     Mixer(const Bank& bank, std::uint64_t frames, float sample_rate, const Parallel& parallel = {},
-          StopCheck stop = {});
+          StopCheck stop = {}, BufferStore* store = nullptr);
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
     Mixer(Mixer&&) = default;
     Mixer& operator=(Mixer&&) = default;
 };
+
+// Frees the send buffer, or gives it to the Mixer's store, once nothing reads it any more.
+void release_send(Mixer& m);
 
 // The output frames [begin, end) a render call may write. A voice that starts before `begin`
 // is computed from its start, but writes nothing before `begin`; so a loop cut into windows,

@@ -96,15 +96,61 @@ struct Windows {
     std::vector<std::uint64_t> event_ends;
 };
 
+// Rough work per frame of each kind of voice, relative to an unfiltered sample voice: enough
+// to cut the loop into windows of about equal work.
+float work_per_frame(const ScoreEvent& e) {
+    if (std::holds_alternative<SampleVoice>(e.voice)) return 1.0f;
+    if (std::holds_alternative<SynthNoteVoice>(e.voice)) return 3.0f;
+    return 4.5f;  // the 808
+}
+
+// Window ends that share the voices' estimated work out evenly, each window at least
+// `min_window` frames long; the last ends at the loop's end.
+std::vector<std::uint64_t> balanced_ends(const Mixer& m, std::span<const ScoreEvent> events,
+                                         std::span<const std::uint64_t> event_ends,
+                                         std::uint64_t windows, std::uint64_t min_window) {
+    // The work of every stretch of kBin frames, from the changes in work per frame where
+    // voices start and end.
+    constexpr std::uint64_t kBin = 1024;
+    const std::uint64_t bins = (m.frames + kBin - 1) / kBin;
+    std::vector<double> change(bins + 1, 0.0);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].at >= event_ends[i]) continue;
+        const double w = work_per_frame(events[i]);
+        change[events[i].at / kBin] += w;
+        change[(event_ends[i] + kBin - 1) / kBin] -= w;
+    }
+    std::vector<double> before(bins + 1, 0.0);  // work of bins [0, b)
+    double density = 0.0;
+    for (std::uint64_t b = 0; b < bins; ++b) {
+        density += change[b];
+        before[b + 1] = before[b] + density;
+    }
+    std::vector<std::uint64_t> ends;
+    std::uint64_t last = 0;
+    std::uint64_t b = 0;
+    for (std::uint64_t w = 1; w < windows; ++w) {
+        const double target = before[bins] * static_cast<double>(w) / static_cast<double>(windows);
+        while (b < bins && before[b] < target) ++b;
+        const std::uint64_t end = std::min(b * kBin, m.frames);
+        if (end < last + min_window || end + min_window > m.frames) continue;
+        ends.push_back(end);
+        last = end;
+    }
+    ends.push_back(m.frames);
+    return ends;
+}
+
 Windows cut_windows(const Mixer& m, std::span<const ScoreEvent> events, const Parallel& parallel) {
     const auto min_window = std::max<std::uint64_t>(to_count(kMinWindowSeconds * m.sample_rate), 1);
     const std::uint64_t windows =
         std::clamp<std::uint64_t>(m.frames / min_window, 1, kWindowsPerThread * parallel.threads);
     Windows out;
     if (parallel.threads <= 1 || windows <= 1) return out;
-    for (std::uint64_t w = 0; w < windows; ++w) out.ends.push_back(m.frames * (w + 1) / windows);
     out.event_ends.resize(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) out.event_ends[i] = event_end(m, events[i]);
+    out.ends = balanced_ends(m, events, out.event_ends, windows, min_window);
+    if (out.ends.size() <= 1) return Windows{};
     return out;
 }
 
@@ -133,8 +179,8 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 }
 
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel,
-                   const StopCheck& stop, BuildProgress* progress) {
-    Mixer m(bank, score.frames, score.sample_rate, parallel, stop);
+                   const StopCheck& stop, BuildProgress* progress, BufferStore* store) {
+    Mixer m(bank, score.frames, score.sample_rate, parallel, stop, store);
     m.progress = progress;
     m.stop();
     const Windows windows = cut_windows(m, score.events, parallel);

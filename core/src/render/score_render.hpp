@@ -26,7 +26,9 @@ void render_voices(Mixer& m, std::span<const ScoreEvent> events, const Parallel&
 // bytes for any number of threads. `stop` is asked between the phases and inside them, on
 // every thread; a yes ends the render with BuildStopped on the calling thread. `progress`,
 // when given, is told the share of the build each part of the render stands for as it ends.
+// The buffers come from `store` when it holds some, and the send buffer goes back to it.
 Stems render_score(const Bank& bank, const Score& score, const Parallel& parallel = {},
-                   const StopCheck& stop = {}, BuildProgress* progress = nullptr);
+                   const StopCheck& stop = {}, BuildProgress* progress = nullptr,
+                   BufferStore* store = nullptr);
 
 }  // namespace daxen

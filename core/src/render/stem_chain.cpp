@@ -88,9 +88,10 @@ void normalize_loudness(std::span<float> buffer, float target_db, const StopChec
 }
 
 void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<float> music,
-          std::span<float> voice, std::uint64_t frames, float sample_rate, const StopCheck& stop) {
+          std::span<float> voice, std::uint64_t frames, float sample_rate, const StopCheck& stop,
+          BufferStore* store) {
     if (frames == 0) return;
-    std::vector<float> envelope = filled_buffer(frames, 1.0f, stop);
+    std::vector<float> envelope = filled_buffer(frames, 1.0f, stop, store);
     const std::uint64_t length = to_count(kDuckSeconds * sample_rate);
     const float length_f = static_cast<float>(length);
     for (const std::uint64_t k : kick_frames) {
@@ -110,6 +111,7 @@ void duck(std::span<const std::uint64_t> kick_frames, float depth, std::span<flo
                                 std::min<std::uint64_t>(kStopCheckFrames, n - f));
         }
     }
+    if (store != nullptr) store->give(std::move(envelope));
 }
 
 void widen(std::span<float> buffer, float factor) {
@@ -143,7 +145,7 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     std::vector<float>& music = m.stems[kMusic];
     const std::size_t n = std::min(music.size(), wet.size());
     for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
-    wet = std::vector<float>();
+    release_send(m);
 }
 
 void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
@@ -166,7 +168,7 @@ void process_stems(Mixer& m, std::string_view style_id, float stereo_width,
         normalize_loudness(m.stems[s], c.loudness_db[s], m.stop);
     }
     duck(kick_frames, c.duck_depth, m.stems[kMusic], m.stems[kVoice], m.frames, m.sample_rate,
-         m.stop);
+         m.stop, m.store);
     const float width = stereo_width + kWidthOffset;
     for (const std::size_t s : {kMusic, kVoice}) {
         in_parts(m.stems[s], m.stop, [width](std::span<float> part) { widen(part, width); });
