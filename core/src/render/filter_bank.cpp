@@ -12,18 +12,7 @@
 
 namespace daxen {
 
-void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate, const StopCheck& stop) {
-    const std::size_t size = jobs[0].buffer.size();
-    for (const StemCut& job : jobs) {
-        if (job.buffer.size() != size) {
-            for (const StemCut& each : jobs) {
-                filter_stem(each.buffer, sample_rate, each.low_cut, each.high_cut, stop);
-            }
-            return;
-        }
-    }
-    // An odd trailing value has no partner channel and stays as it is.
-    const std::size_t frames = size / 2;
+StemFilterBank stem_filter_bank(const std::array<StemCut, 4>& jobs, float sample_rate) {
     StemFilterBank bank;
     const float top = 0.45f * sample_rate;
     for (std::size_t b = 0; b < 4; ++b) {
@@ -36,6 +25,22 @@ void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate, const S
             bank.high[2 * b + c] = job.high_cut < top ? -1 : 0;
         }
     }
+    return bank;
+}
+
+void filter_stems(const std::array<StemCut, 4>& jobs, float sample_rate, const StopCheck& stop) {
+    const std::size_t size = jobs[0].buffer.size();
+    for (const StemCut& job : jobs) {
+        if (job.buffer.size() != size) {
+            for (const StemCut& each : jobs) {
+                filter_stem(each.buffer, sample_rate, each.low_cut, each.high_cut, stop);
+            }
+            return;
+        }
+    }
+    // An odd trailing value has no partner channel and stays as it is.
+    const std::size_t frames = size / 2;
+    StemFilterBank bank = stem_filter_bank(jobs, sample_rate);
     const StemKernels& kernels = stem_kernels();
     for (std::size_t i = 0; i < frames; i += kStopCheckFrames) {
         stop();

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "simd/stem_kernels.hpp"
 #include "stop_check.hpp"
 
 namespace daxen {
@@ -13,6 +14,11 @@ struct StemCut {
     float low_cut;            // Hz; 0 or below: no low cut
     float high_cut;           // Hz; at or above 0.45 of the rate: no high cut
 };
+
+// The filter-bank kernel's settings and fresh state for the four buffers, all of 2 * frames
+// values: running it over frames [0, frames) in loop order, in pieces of any size, gives
+// exactly filter_stem on each buffer.
+StemFilterBank stem_filter_bank(const std::array<StemCut, 4>& jobs, float sample_rate);
 
 // Gives exactly the result of filter_stem on each buffer in turn. Buffers of equal length run
 // side by side in vector lanes, so their eight filter chains overlap instead of queueing.

@@ -17,6 +17,7 @@
 #include "render/channel_filter.hpp"
 #include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
+#include "render/filter_bank.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen {
@@ -202,9 +203,9 @@ class SaturationWork {
 // job of identical workers; returns each stem's gain. The recursive stages, one per channel,
 // follow the frames that are ready before them:
 //
-//   windows -> reverb combs -> allpasses and return filter -> add into Music, Music's filter
-//           -> the other three stems' filters, side by side
-//   filters -> saturation and loudness sums, in groups of blocks, in loop order
+//   windows -> reverb combs -> allpasses and return filter -> add into Music
+//           -> the four stems' tone filters, both channels side by side in vector lanes
+//           -> saturation and loudness sums, in groups of blocks, in loop order
 //
 // A worker runs, in this order of preference, the next part of any stage whose input is
 // ready, the next window (first, on two threads), a ready saturation group; with none of these it
@@ -223,8 +224,8 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
     std::array<std::optional<ChannelReverb>, 2> reverbs;
     for (std::size_t ch = 0; ch < 2; ++ch) reverbs[ch].emplace(rate, ch, style_id, frames);
 
-    // Per channel: the combs, the dry stems' filters, the allpasses with the return filter,
-    // Music's add and filter.
+    // Per channel: the combs, the allpasses with the return filter, the return's add into
+    // Music; then the four stems' tone filters, both channels, side by side in one pass.
     std::deque<Stage> stages;  // elements stay where they are as more are added
     const auto voices_ready = [&windows] { return windows.frames(); };
     for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -232,22 +233,6 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
         stages.emplace_back(frames, voices_ready, [&, ch, wet](std::uint64_t a, std::uint64_t b) {
             reverbs[ch]->combs(wet + 2 * a, b - a);
         });
-    }
-    for (std::size_t ch = 0; ch < 2; ++ch) {
-        std::array<float*, 3> dry = {m.stems[kDrums].data() + ch, m.stems[kBass].data() + ch,
-                                     m.stems[kVoice].data() + ch};
-        std::array<ChannelFilter, 3> filters = {
-            ChannelFilter(rate, c.tone[kDrums].low_cut, c.tone[kDrums].high_cut),
-            ChannelFilter(rate, c.tone[kBass].low_cut, c.tone[kBass].high_cut),
-            ChannelFilter(rate, c.tone[kVoice].low_cut, c.tone[kVoice].high_cut)};
-        stages.emplace_back(frames, voices_ready,
-                            [dry, filters](std::uint64_t a, std::uint64_t b) mutable {
-                                for (std::uint64_t f = a; f < b; ++f) {
-                                    dry[0][2 * f] = filters[0].step(dry[0][2 * f]);
-                                    dry[1][2 * f] = filters[1].step(dry[1][2 * f]);
-                                    dry[2][2 * f] = filters[2].step(dry[2][2 * f]);
-                                }
-                            });
     }
     for (std::size_t ch = 0; ch < 2; ++ch) {
         float* wet = m.send.data() + ch;
@@ -263,23 +248,33 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
     for (std::size_t ch = 0; ch < 2; ++ch) {
         const float* wet = m.send.data() + ch;
         float* music = m.stems[kMusic].data() + ch;
-        const Stage& returns = stages[4 + ch];
-        // The return is only ready where the windows are done, so the Music stem is too.
+        const Stage& returns = stages[2 + ch];
+        // The return is only ready where the windows are done, so every stem is too.
         stages.emplace_back(
             frames, [&returns] { return returns.done(); },
-            [wet, music,
-             filter = ChannelFilter(rate, c.tone[kMusic].low_cut, c.tone[kMusic].high_cut)](
-                std::uint64_t a, std::uint64_t b) mutable {
+            [wet, music](std::uint64_t a, std::uint64_t b) {
                 for (std::uint64_t f = a; f < b; ++f) {
-                    music[2 * f] = filter.step(music[2 * f] + wet[2 * f] * kReturnLevel);
+                    music[2 * f] = music[2 * f] + wet[2 * f] * kReturnLevel;
                 }
             });
     }
-    SaturationWork saturation(m, c,
-                              {{{&stages[2], &stages[3]},
-                                {&stages[2], &stages[3]},
-                                {&stages[6], &stages[7]},
-                                {&stages[2], &stages[3]}}});
+    std::array<StemCut, kStemCount> cuts;
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        cuts[s] = {m.stems[s], c.tone[s].low_cut, c.tone[s].high_cut};
+    }
+    StemFilterBank bank = stem_filter_bank(cuts, rate);
+    const Stage& added_left = stages[4];
+    const Stage& added_right = stages[5];
+    stages.emplace_back(
+        frames, [&] { return std::min(added_left.done(), added_right.done()); },
+        [&bank](std::uint64_t a, std::uint64_t b) {
+            stem_kernels().filter_bank(bank, static_cast<std::size_t>(a),
+                                       static_cast<std::size_t>(b));
+        });
+    const Stage* filtered = &stages[6];
+    SaturationWork saturation(
+        m, c,
+        {{{filtered, filtered}, {filtered, filtered}, {filtered, filtered}, {filtered, filtered}}});
 
     const auto finished = [&] {
         if (!windows.all_claimed() || !saturation.all_claimed()) return false;
