@@ -98,10 +98,12 @@ inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, 
                                  static_cast<float>(q1 - position_of(i1)),
                                  static_cast<float>(q2 - position_of(i2)),
                                  static_cast<float>(q3 - position_of(i3))};
-                const Lanes p0 = {s[i0 - 1], s[i1 - 1], s[i2 - 1], s[i3 - 1]};
-                const Lanes p1 = {s[i0], s[i1], s[i2], s[i3]};
-                const Lanes p2 = {s[i0 + 1], s[i1 + 1], s[i2 + 1], s[i3 + 1]};
-                const Lanes p3 = {s[i0 + 2], s[i1 + 2], s[i2 + 2], s[i3 + 2]};
+                // The four taps of each frame in one load, then frames become lanes.
+                Lanes p0 = load_lanes(s + i0 - 1);
+                Lanes p1 = load_lanes(s + i1 - 1);
+                Lanes p2 = load_lanes(s + i2 - 1);
+                Lanes p3 = load_lanes(s + i3 - 1);
+                transpose(p0, p1, p2, p3);
                 store_lanes(y + k, catmull_rom_curve(p0, p1, p2, p3, t));
                 p = q3 + step;
                 k += 4;
@@ -345,11 +347,11 @@ void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint
 }
 
 // A run of voices is rendered span by span of output frames. In each span every voice that
-// sounds there computes its frames of the span (the filtered ones in the lanes of vectors, each
-// lane a voice's own filter state), and then the voices add them one after another in the
-// run's order; so every sample sums its voices in that order, and only a span of values per
-// voice is ever held.
-constexpr std::uint64_t kSpan = kChunk;
+// sounds there computes its frames of the span (the filtered ones packed four to a vector, each
+// lane with its voice's own filter state), and then the voices add them one after another in
+// the run's order; so every sample sums its voices in that order, and only a span of values
+// per voice is ever held.
+constexpr std::size_t kSpan = kChunk;
 // Lanes of a filter vector.
 constexpr std::size_t kLaneVoices = 4;
 // Frames of a voice interpolated in one turn before the next voice's.
@@ -363,38 +365,66 @@ struct RunVoice {
     std::uint64_t end;    // output frame after the last one it computes
     std::uint64_t write;  // first output frame it writes
     double p = 0.0;       // read position of the next frame it computes
-    std::size_t row = 0;  // its values in the span: a filter lane, or a row of the open voices
+    float l1 = 0.0f;      // its two low-passes
+    float l2 = 0.0f;
+    float* y = nullptr;   // its values in the current span
     std::size_t a = 0;    // its frames of the current span, relative to the span
     std::size_t b = 0;
 };
 
-// Rows of span values with room to grow; each row holds kSpan values.
-class SpanRows {
-public:
-    explicit SpanRows(std::vector<float>& values) : values_(values) {}
-    float* row(std::size_t r) { return values_.data() + r * kSpan; }
-    // Takes the lowest free row, growing the rows by `block` when none is free.
-    std::size_t take(std::size_t block) {
-        for (std::size_t r = 0; r < busy_.size(); ++r) {
-            if (!busy_[r]) {
-                busy_[r] = true;
-                return r;
+// Runs the two low-passes of the filtered voices f[0..count) over one span of their values in
+// place, four voices to a vector; `rows` holds kSpan values per voice, padded with silent rows
+// to a whole number of vectors.
+void filter_span(RunVoice* const* f, std::size_t count, float* rows) {
+    const std::size_t vectors = (count + kLaneVoices - 1) / kLaneVoices;
+    constexpr std::size_t kMaxVectors = 16;
+    for (std::size_t g0 = 0; g0 < vectors; g0 += kMaxVectors) {
+        const std::size_t n = std::min(kMaxVectors, vectors - g0);
+        Lanes l1[kMaxVectors];
+        Lanes l2[kMaxVectors];
+        Lanes c[kMaxVectors];
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t k = 0; k < kLaneVoices; ++k) {
+                const std::size_t i = (g0 + g) * kLaneVoices + k;
+                l1[g][k] = i < count ? f[i]->l1 : 0.0f;
+                l2[g][k] = i < count ? f[i]->l2 : 0.0f;
+                c[g][k] = i < count ? f[i]->s.voice.coeff : 0.0f;
             }
         }
-        const std::size_t r = busy_.size();
-        busy_.resize(r + block, false);
-        busy_[r] = true;
-        values_.resize(busy_.size() * kSpan, 0.0f);
-        return r;
+        for (std::size_t j = 0; j < kSpan; j += 4) {
+            for (std::size_t g = 0; g < n; ++g) {
+                float* y0 = rows + (g0 + g) * kLaneVoices * kSpan + j;
+                Lanes w0 = load_lanes(y0), w1 = load_lanes(y0 + kSpan);
+                Lanes w2 = load_lanes(y0 + 2 * kSpan), w3 = load_lanes(y0 + 3 * kSpan);
+                transpose(w0, w1, w2, w3);  // w_q: frame j + q of every lane
+                Lanes a1 = l1[g];
+                Lanes a2 = l2[g];
+                const Lanes cv = c[g];
+                Lanes w[4] = {w0, w1, w2, w3};
+                for (std::size_t q = 0; q < 4; ++q) {
+                    a1 = math::flush_subnormal(a1 + (w[q] - a1) * cv);
+                    a2 = math::flush_subnormal(a2 + (a1 - a2) * cv);
+                    w[q] = a2;
+                }
+                l1[g] = a1;
+                l2[g] = a2;
+                transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of lane k
+                store_lanes(y0, w[0]);
+                store_lanes(y0 + kSpan, w[1]);
+                store_lanes(y0 + 2 * kSpan, w[2]);
+                store_lanes(y0 + 3 * kSpan, w[3]);
+            }
+        }
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t k = 0; k < kLaneVoices; ++k) {
+                const std::size_t i = (g0 + g) * kLaneVoices + k;
+                if (i >= count) break;
+                f[i]->l1 = l1[g][k];
+                f[i]->l2 = l2[g][k];
+            }
+        }
     }
-    void give_back(std::size_t r) { busy_[r] = false; }
-    std::size_t size() const { return busy_.size(); }
-    bool busy(std::size_t r) const { return busy_[r]; }
-
-private:
-    std::vector<float>& values_;
-    std::vector<bool> busy_;
-};
+}
 
 void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scratch) {
     if (voices.empty()) return;
@@ -404,15 +434,8 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         return voices[x].begin < voices[y].begin;
     });
-    scratch.clear();
-    std::vector<float> open_values;
-    SpanRows lanes(scratch);      // filtered voices, four lanes per vector
-    SpanRows open(open_values);   // open voices
-    std::vector<Lanes> l1;        // the two low-passes of every vector's lanes
-    std::vector<Lanes> l2;
-    std::vector<Lanes> c;
     std::vector<std::size_t> active;  // the sounding voices, in the run's order
-    std::vector<std::size_t> vectors;  // vectors with a voice in a lane
+    std::vector<RunVoice*> filtered;  // the filtered ones among them
     std::size_t next = 0;
     std::uint64_t t = voices[order[0]].begin;
     while (next < order.size() || !active.empty()) {
@@ -421,41 +444,37 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
         for (; next < order.size() && voices[order[next]].begin < span_end; ++next) {
             m.stop();
             const std::size_t i = order[next];
-            RunVoice& v = voices[i];
-            if (v.s.filtered) {
-                v.row = lanes.take(kLaneVoices);
-                const std::size_t vec = v.row / kLaneVoices;
-                const std::size_t lane = v.row % kLaneVoices;
-                if (l1.size() <= vec) {
-                    l1.resize(vec + 1, Lanes{});
-                    l2.resize(vec + 1, Lanes{});
-                    c.resize(vec + 1, Lanes{});
-                }
-                l1[vec][lane] = 0.0f;
-                l2[vec][lane] = 0.0f;
-                c[vec][lane] = v.s.voice.coeff;
-            } else {
-                v.row = open.take(1);
-            }
             active.insert(std::upper_bound(active.begin(), active.end(), i), i);
+        }
+        // Rows of values: the filtered voices first, in whole vectors, then the open ones.
+        filtered.clear();
+        for (const std::size_t i : active) {
+            if (voices[i].s.filtered) filtered.push_back(&voices[i]);
+        }
+        const std::size_t filter_rows =
+            (filtered.size() + kLaneVoices - 1) / kLaneVoices * kLaneVoices;
+        const std::size_t rows = filter_rows + active.size() - filtered.size();
+        if (scratch.size() < rows * kSpan) scratch.resize(rows * kSpan);
+        std::size_t filtered_row = 0;
+        std::size_t open_row = filter_rows;
+        for (const std::size_t i : active) {
+            RunVoice& v = voices[i];
+            v.y = scratch.data() + (v.s.filtered ? filtered_row++ : open_row++) * kSpan;
+            v.a = static_cast<std::size_t>(std::max(t, v.begin) - t);
+            v.b = static_cast<std::size_t>(std::min(span_end, v.end) - t);
         }
         // Interpolated source values, a few frames of every voice in turn, so that the voices'
         // read positions (chains of additions) advance side by side. interpolate() gives the
         // same values in pieces of any size.
-        for (const std::size_t i : active) {
-            RunVoice& v = voices[i];
-            v.a = static_cast<std::size_t>(std::max(t, v.begin) - t);
-            v.b = static_cast<std::size_t>(std::min(span_end, v.end) - t);
-        }
         for (std::size_t j = 0; j < kSpan; j += kTurn) {
             for (const std::size_t i : active) {
                 RunVoice& v = voices[i];
                 if (v.a >= j + kTurn || v.b <= j) continue;
                 const std::size_t lo = std::max(v.a, j);
                 const std::size_t hi = std::min(v.b, j + kTurn);
-                float* y = (v.s.filtered ? lanes.row(v.row) : open.row(v.row)) + lo;
                 const SliceVoice& sv = v.s.voice;
-                const std::size_t got = interpolate(sv.source, sv.length, v.p, sv.step, hi - lo, y);
+                const std::size_t got =
+                    interpolate(sv.source, sv.length, v.p, sv.step, hi - lo, v.y + lo);
                 if (got < hi - lo) {
                     // The slice ends on the way: the voice stops there, as render_slice stops.
                     v.b = lo + got;
@@ -463,49 +482,16 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
                 }
             }
         }
-        // The filters, four frames of every busy vector in turn; a lane reads silence outside
-        // its voice's frames, where its state is zero before and of no use after.
-        vectors.clear();
-        for (const std::size_t i : active) {
-            RunVoice& v = voices[i];
-            if (!v.s.filtered) continue;
-            float* y = lanes.row(v.row);
-            std::fill(y, y + v.a, 0.0f);
-            std::fill(y + v.b, y + kSpan, 0.0f);
-            const std::size_t vec = v.row / kLaneVoices;
-            if (std::find(vectors.begin(), vectors.end(), vec) == vectors.end()) {
-                vectors.push_back(vec);
+        // The filters read silence outside their voices' frames: before a voice starts its
+        // state stays zero, after it ends its values are not used.
+        if (!filtered.empty()) {
+            for (RunVoice* v : filtered) {
+                std::fill(v->y, v->y + v->a, 0.0f);
+                std::fill(v->y + v->b, v->y + kSpan, 0.0f);
             }
-        }
-        for (const std::size_t vec : vectors) {
-            for (std::size_t k = 0; k < kLaneVoices; ++k) {
-                const std::size_t r = vec * kLaneVoices + k;
-                if (!lanes.busy(r)) std::fill(lanes.row(r), lanes.row(r) + kSpan, 0.0f);
-            }
-        }
-        for (std::size_t j = 0; j < kSpan; j += 4) {
-            for (const std::size_t vec : vectors) {
-                float* y0 = lanes.row(vec * kLaneVoices) + j;
-                Lanes w0 = load_lanes(y0), w1 = load_lanes(y0 + kSpan);
-                Lanes w2 = load_lanes(y0 + 2 * kSpan), w3 = load_lanes(y0 + 3 * kSpan);
-                transpose(w0, w1, w2, w3);  // w_q: frame j + q of every lane
-                Lanes a1 = l1[vec];
-                Lanes a2 = l2[vec];
-                const Lanes cv = c[vec];
-                Lanes w[4] = {w0, w1, w2, w3};
-                for (std::size_t q = 0; q < 4; ++q) {
-                    a1 = math::flush_subnormal(a1 + (w[q] - a1) * cv);
-                    a2 = math::flush_subnormal(a2 + (a1 - a2) * cv);
-                    w[q] = a2;
-                }
-                l1[vec] = a1;
-                l2[vec] = a2;
-                transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of lane k
-                store_lanes(y0, w[0]);
-                store_lanes(y0 + kSpan, w[1]);
-                store_lanes(y0 + 2 * kSpan, w[2]);
-                store_lanes(y0 + 3 * kSpan, w[3]);
-            }
+            std::fill(scratch.data() + filtered.size() * kSpan,
+                      scratch.data() + filter_rows * kSpan, 0.0f);
+            filter_span(filtered.data(), filtered.size(), scratch.data());
         }
         // The voices' values into the stems and the send, in the run's order.
         for (const std::size_t i : active) {
@@ -513,27 +499,14 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
             const std::uint64_t from = std::max(t + v.a, v.write);
             const std::uint64_t to = t + v.b;
             if (from >= to) continue;
-            const float* z = (v.s.filtered ? lanes.row(v.row) : open.row(v.row)) + (from - t);
+            const float* z = v.y + (from - t);
             v.s.sends ? add_values<true>(v.s.voice, z, from - v.at, to - v.at)
                       : add_values<false>(v.s.voice, z, from - v.at, to - v.at);
         }
-        // Voices that end in the span give back their rows.
+        // Voices that end in the span leave it.
         std::size_t kept = 0;
         for (const std::size_t i : active) {
-            RunVoice& v = voices[i];
-            if (v.end > span_end) {
-                active[kept++] = i;
-                continue;
-            }
-            if (v.s.filtered) {
-                lanes.give_back(v.row);
-                const std::size_t vec = v.row / kLaneVoices;
-                const std::size_t lane = v.row % kLaneVoices;
-                l1[vec][lane] = 0.0f;
-                l2[vec][lane] = 0.0f;
-            } else {
-                open.give_back(v.row);
-            }
+            if (voices[i].end > span_end) active[kept++] = i;
         }
         active.resize(kept);
         t = span_end;
