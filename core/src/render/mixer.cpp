@@ -367,8 +367,8 @@ struct RunVoice {
     double p = 0.0;       // read position of the next frame it computes
     float l1 = 0.0f;      // its two low-passes
     float l2 = 0.0f;
-    float* y = nullptr;   // its values in the current span
-    std::size_t a = 0;    // its frames of the current span, relative to the span
+    float* y = nullptr;  // its values in the current span
+    std::size_t a = 0;   // its frames of the current span, relative to the span
     std::size_t b = 0;
 };
 

@@ -61,7 +61,7 @@ namespace {
 // The frames of the stems and of the send that the voices of a run write, each as one span
 // that covers them all.
 class RunFootprint {
-public:
+  public:
     void clear() { spans_ = {}; }
     void add(std::size_t buffer, std::uint64_t begin, std::uint64_t end) {
         Span& s = spans_[buffer];
@@ -77,7 +77,7 @@ public:
         return s.begin < s.end && begin < s.end && s.begin < end;
     }
 
-private:
+  private:
     struct Span {
         std::uint64_t begin = 0;
         std::uint64_t end = 0;
