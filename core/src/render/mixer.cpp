@@ -355,7 +355,7 @@ constexpr std::size_t kSpan = kChunk;
 // Lanes of a filter vector.
 constexpr std::size_t kLaneVoices = 4;
 // Frames of a voice interpolated in one turn before the next voice's.
-constexpr std::size_t kTurn = 4;
+constexpr std::size_t kTurn = 8;
 
 // A voice of the run and how far it has come.
 struct RunVoice {
