@@ -7,6 +7,7 @@
 
 #include "fixture.hpp"
 #include "render/mixer.hpp"
+#include "render/score_render.hpp"
 
 namespace daxen {
 namespace {
@@ -160,14 +161,15 @@ TEST(PlaySample, VoicesAreCutAtTheLoopEnd) {
 
 // A run of voices played together equals the same voices played one by one, bit for bit:
 // filtered and open voices mixed, overlapping in time, in and out of score order, pitched so
-// that some reach their slice's end, with and without sends, whole and in windows.
+// that some reach their slice's end, with and without sends, whole and in windows; more
+// filtered voices sound at once than the render packs into one pass of its vectors.
 TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
     FixtureBank fx;
     const SampleEntry a = fx.add("a", 60.0f, test::sine(330.0, 32000.0, 9000));
     const SampleEntry b = fx.add("b", 60.0f, test::sine(1250.0, 32000.0, 2500));
     std::vector<SampleVoice> voices;
     std::vector<SampleCall> calls;
-    for (std::size_t i = 0; i < 23; ++i) {
+    for (std::size_t i = 0; i < 83; ++i) {
         const SampleEntry& e = i % 3 == 0 ? b : a;
         SampleVoice v;
         v.start = e.start;
@@ -181,7 +183,7 @@ TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
         voices.push_back(v);
     }
     for (std::size_t i = 0; i < voices.size(); ++i) {
-        const std::uint64_t at = (i * 7919) % 12000;
+        const std::uint64_t at = (i * 7919) % 6000;
         calls.push_back(SampleCall{i % 2 == 0 ? kDrums : kMusic, at, &voices[i]});
     }
     for (const FrameWindow window : {FrameWindow{}, FrameWindow{3001, 7777}}) {
@@ -198,6 +200,56 @@ TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
         EXPECT_EQ(std::memcmp(one.send.data(), run.send.data(), one.send.size() * sizeof(float)),
                   0);
     }
+}
+
+// A score's runs of sample voices go on past the synth voices that write none of their
+// samples; every stem and the send still sum their voices in score order: rendering the score
+// equals rendering its events one by one. Synth voices fall before, inside and after the
+// runs, on the runs' stems and others, with and without sends.
+TEST(RenderEvents, SynthVoicesBetweenSampleRunsKeepTheOrder) {
+    FixtureBank fx;
+    const SampleEntry e = fx.add("a", 60.0f, test::sine(330.0, 32000.0, 6000));
+    std::vector<ScoreEvent> events;
+    for (std::size_t i = 0; i < 30; ++i) {
+        ScoreEvent ev;
+        ev.at = (i * 3571) % 20000;
+        ev.stem = i % 4;
+        if (i % 5 == 2) {
+            SynthNoteVoice n;
+            n.note = 60.0f + static_cast<float>(i % 7);
+            n.seconds = 0.1f;
+            n.gain = 0.2f;
+            n.cutoff = 2000.0f;
+            n.env_amount = 0.5f;
+            n.width = 0.3f;
+            n.send = i % 2 == 0 ? 0.3f : 0.0f;
+            ev.voice = n;
+        } else if (i % 5 == 4) {
+            ev.voice = Synth808Voice{36.0f, 0.08f, 0.5f, 1.2f};
+        } else {
+            SampleVoice v;
+            v.start = e.start;
+            v.length = e.length;
+            v.semitones = static_cast<float>(i % 3) - 1.0f;
+            v.max_seconds = 0.15f;
+            v.gain = 0.3f + 0.01f * static_cast<float>(i);
+            v.send = i % 3 == 0 ? 0.4f : 0.0f;
+            v.cutoff = i % 4 == 3 ? kOpen : 800.0f + 300.0f * static_cast<float>(i);
+            ev.voice = v;
+        }
+        events.push_back(ev);
+    }
+    Mixer one = make_mixer(fx.bank, 24000, 32000.0f);
+    Mixer score = make_mixer(fx.bank, 24000, 32000.0f);
+    for (const ScoreEvent& ev : events) render_event(one, ev);
+    render_events(score, events);
+    for (std::size_t s = 0; s < kStemCount; ++s) {
+        EXPECT_EQ(std::memcmp(one.stems[s].data(), score.stems[s].data(),
+                              one.stems[s].size() * sizeof(float)),
+                  0)
+            << "stem " << s;
+    }
+    EXPECT_EQ(std::memcmp(one.send.data(), score.send.data(), one.send.size() * sizeof(float)), 0);
 }
 
 TEST(PlayNote, MeasuresAtTheRequestedPitch) {

@@ -98,10 +98,12 @@ inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, 
                                  static_cast<float>(q1 - position_of(i1)),
                                  static_cast<float>(q2 - position_of(i2)),
                                  static_cast<float>(q3 - position_of(i3))};
-                const Lanes p0 = {s[i0 - 1], s[i1 - 1], s[i2 - 1], s[i3 - 1]};
-                const Lanes p1 = {s[i0], s[i1], s[i2], s[i3]};
-                const Lanes p2 = {s[i0 + 1], s[i1 + 1], s[i2 + 1], s[i3 + 1]};
-                const Lanes p3 = {s[i0 + 2], s[i1 + 2], s[i2 + 2], s[i3 + 2]};
+                // The four taps of each frame in one load, then frames become lanes.
+                Lanes p0 = load_lanes(s + i0 - 1);
+                Lanes p1 = load_lanes(s + i1 - 1);
+                Lanes p2 = load_lanes(s + i2 - 1);
+                Lanes p3 = load_lanes(s + i3 - 1);
+                transpose(p0, p1, p2, p3);
                 store_lanes(y + k, catmull_rom_curve(p0, p1, p2, p3, t));
                 p = q3 + step;
                 k += 4;
@@ -298,31 +300,26 @@ void render(const SliceSetup& s) {
     }
 }
 
-// Filtered voices rendered side by side, one per lane.
-constexpr std::size_t kLaneVoices = 4;
-// Filtered frames a group may hold at most (values of its buffer, 1 MiB).
-constexpr std::uint64_t kGroupFrames = std::uint64_t{1} << 18;
-
-// Adds the filtered values z[j] of a voice's frames [s.first, frames) as render_slice adds
-// them: the release envelope from the frames left, the gains, the stem and the send; four
-// frames at a time in vector lanes, each lane with the scalar arithmetic.
+// Adds the values z[k] of a voice's frames j0 + k, j0 <= j < j1, as render_slice adds them:
+// the release envelope from the frames left, the gains, the stem and the send; four frames at a
+// time in vector lanes, each lane with the scalar arithmetic.
 template <bool kSends>
-void add_filtered(const SliceSetup& s, const float* z, std::uint64_t frames) {
-    const SliceVoice& v = s.voice;
+void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint64_t j1) {
     const float release = v.release;
     const float gl = v.gain_left;
     const float gr = v.gain_right;
     const float send = v.send;
     float* out = v.out;
     float* send_out = v.send_out;
-    std::uint64_t j = s.first;
+    z -= j0;
+    std::uint64_t j = j0;
     // The frames left: below 2^31 (a voice is cut at the loop's end, and frame counts of a
     // loop fit in 32 bits), so the 32-bit conversion gives the same float as the 64-bit one.
     const bool small = v.n < (std::uint64_t{1} << 31);
     if (small) {
         const Lanes one = broadcast(1.0f);
         const Lanes r_lanes = broadcast(release);
-        for (; j + 4 <= frames; j += 4) {
+        for (; j + 4 <= j1; j += 4) {
             const auto r0 = static_cast<std::int32_t>(v.n - j);
             const LaneMask r = {r0, r0 - 1, r0 - 2, r0 - 3};
             const Lanes rf = __builtin_convertvector(r, Lanes);
@@ -344,7 +341,7 @@ void add_filtered(const SliceSetup& s, const float* z, std::uint64_t frames) {
             }
         }
     }
-    for (; j < frames; ++j) {
+    for (; j < j1; ++j) {
         const float x = z[j];
         const float rf = static_cast<float>(v.n - j);
         const float e = rf >= release ? 1.0f : rf / release;
@@ -359,95 +356,170 @@ void add_filtered(const SliceSetup& s, const float* z, std::uint64_t frames) {
     }
 }
 
-// Renders a group of filtered voices, exactly as render_slice renders each: the low-passes of
-// up to four voices run in the lanes of one vector, each lane over its own voice's frames from
-// the voice's start, into the group's buffer; then the voices are added to the stems and the
-// send one after another in the group's order, so every sample sums its voices in that order.
-void render_filtered_group(std::span<const SliceSetup> group, std::vector<float>& z) {
-    const std::size_t lanes = group.size();
-    std::array<std::uint64_t, kLaneVoices> offset{};  // each voice's values in z
-    std::array<std::uint64_t, kLaneVoices> frames{};  // frames each voice computes
-    std::array<std::uint64_t, kLaneVoices> room{};    // its room in z, a multiple of four
-    std::uint64_t total = 0;
-    std::uint64_t longest = 0;
-    for (std::size_t k = 0; k < lanes; ++k) {
-        offset[k] = total;
-        frames[k] = group[k].voice.count;
-        room[k] = (frames[k] + 3) / 4 * 4;
-        total += room[k];
-        longest = std::max(longest, frames[k]);
-    }
-    // Reserved whole once, so that the groups of a render reuse one allocation.
-    if (z.capacity() < kGroupFrames) z.reserve(kGroupFrames);
-    z.resize(static_cast<std::size_t>(total));
-    std::array<double, kLaneVoices> p{};
-    Lanes c{};
-    for (std::size_t k = 0; k < lanes; ++k) c[k] = group[k].voice.coeff;
-    Lanes l1{};
-    Lanes l2{};
-    alignas(16) std::array<std::array<float, kChunk>, kLaneVoices> y{};
-    for (std::uint64_t done = 0; done < longest; done += kChunk) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, longest - done));
-        // Interpolated source values, four frames of every voice in turn, so that the voices'
-        // read positions (chains of additions) advance side by side; a lane past its voice's
-        // end reads silence. interpolate() gives the same values in pieces of any size.
-        std::array<std::size_t, kLaneVoices> want{};
-        for (std::size_t k = 0; k < lanes; ++k) {
-            want[k] =
-                done < frames[k]
-                    ? static_cast<std::size_t>(std::min<std::uint64_t>(size, frames[k] - done))
-                    : 0;
+// A run of voices is rendered span by span of output frames. In each span every voice that
+// sounds there computes its frames of the span (the filtered ones packed four to a vector, each
+// lane with its voice's own filter state), and then the voices add them one after another in
+// the run's order; so every sample sums its voices in that order, and only a span of values
+// per voice is ever held.
+constexpr std::size_t kSpan = kChunk;
+// Lanes of a filter vector.
+constexpr std::size_t kLaneVoices = 4;
+// Frames of a voice interpolated in one turn before the next voice's.
+constexpr std::size_t kTurn = 8;
+
+// A voice of the run and how far it has come.
+struct RunVoice {
+    SliceSetup s;
+    std::uint64_t at;     // output frame of the voice's frame 0
+    std::uint64_t begin;  // output frame of the first frame it computes
+    std::uint64_t end;    // output frame after the last one it computes
+    std::uint64_t write;  // first output frame it writes
+    double p = 0.0;       // read position of the next frame it computes
+    float l1 = 0.0f;      // its two low-passes
+    float l2 = 0.0f;
+    float* y = nullptr;  // its values in the current span
+    std::size_t a = 0;   // its frames of the current span, relative to the span
+    std::size_t b = 0;
+};
+
+// Runs the two low-passes of the filtered voices f[0..count) over one span of their values in
+// place, four voices to a vector; `rows` holds kSpan values per voice, padded with silent rows
+// to a whole number of vectors.
+void filter_span(RunVoice* const* f, std::size_t count, float* rows) {
+    const std::size_t vectors = (count + kLaneVoices - 1) / kLaneVoices;
+    constexpr std::size_t kMaxVectors = 16;
+    for (std::size_t g0 = 0; g0 < vectors; g0 += kMaxVectors) {
+        const std::size_t n = std::min(kMaxVectors, vectors - g0);
+        Lanes l1[kMaxVectors];
+        Lanes l2[kMaxVectors];
+        Lanes c[kMaxVectors];
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t k = 0; k < kLaneVoices; ++k) {
+                const std::size_t i = (g0 + g) * kLaneVoices + k;
+                l1[g][k] = i < count ? f[i]->l1 : 0.0f;
+                l2[g][k] = i < count ? f[i]->l2 : 0.0f;
+                c[g][k] = i < count ? f[i]->s.voice.coeff : 0.0f;
+            }
         }
-        for (std::size_t j = 0; j < size; j += 4) {
-            for (std::size_t k = 0; k < lanes; ++k) {
-                if (j >= want[k]) continue;
-                const SliceVoice& v = group[k].voice;
-                const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
+        for (std::size_t j = 0; j < kSpan; j += 4) {
+            for (std::size_t g = 0; g < n; ++g) {
+                float* y0 = rows + (g0 + g) * kLaneVoices * kSpan + j;
+                Lanes w0 = load_lanes(y0), w1 = load_lanes(y0 + kSpan);
+                Lanes w2 = load_lanes(y0 + 2 * kSpan), w3 = load_lanes(y0 + 3 * kSpan);
+                transpose(w0, w1, w2, w3);  // w_q: frame j + q of every lane
+                Lanes a1 = l1[g];
+                Lanes a2 = l2[g];
+                const Lanes cv = c[g];
+                Lanes w[4] = {w0, w1, w2, w3};
+                for (std::size_t q = 0; q < 4; ++q) {
+                    a1 = math::flush_subnormal(a1 + (w[q] - a1) * cv);
+                    a2 = math::flush_subnormal(a2 + (a1 - a2) * cv);
+                    w[q] = a2;
+                }
+                l1[g] = a1;
+                l2[g] = a2;
+                transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of lane k
+                store_lanes(y0, w[0]);
+                store_lanes(y0 + kSpan, w[1]);
+                store_lanes(y0 + 2 * kSpan, w[2]);
+                store_lanes(y0 + 3 * kSpan, w[3]);
+            }
+        }
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t k = 0; k < kLaneVoices; ++k) {
+                const std::size_t i = (g0 + g) * kLaneVoices + k;
+                if (i >= count) break;
+                f[i]->l1 = l1[g][k];
+                f[i]->l2 = l2[g][k];
+            }
+        }
+    }
+}
+
+void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scratch) {
+    if (voices.empty()) return;
+    // Voices start computing in the order of their first frames.
+    std::vector<std::size_t> order(voices.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return voices[x].begin < voices[y].begin;
+    });
+    std::vector<std::size_t> active;  // the sounding voices, in the run's order
+    std::vector<RunVoice*> filtered;  // the filtered ones among them
+    std::size_t next = 0;
+    std::uint64_t t = voices[order[0]].begin;
+    while (next < order.size() || !active.empty()) {
+        if (active.empty()) t = std::max(t, voices[order[next]].begin);
+        const std::uint64_t span_end = t + kSpan;
+        for (; next < order.size() && voices[order[next]].begin < span_end; ++next) {
+            m.stop();
+            const std::size_t i = order[next];
+            active.insert(std::upper_bound(active.begin(), active.end(), i), i);
+        }
+        // Rows of values: the filtered voices first, in whole vectors, then the open ones.
+        filtered.clear();
+        for (const std::size_t i : active) {
+            if (voices[i].s.filtered) filtered.push_back(&voices[i]);
+        }
+        const std::size_t filter_rows =
+            (filtered.size() + kLaneVoices - 1) / kLaneVoices * kLaneVoices;
+        const std::size_t rows = filter_rows + active.size() - filtered.size();
+        if (scratch.size() < rows * kSpan) scratch.resize(rows * kSpan);
+        std::size_t filtered_row = 0;
+        std::size_t open_row = filter_rows;
+        for (const std::size_t i : active) {
+            RunVoice& v = voices[i];
+            v.y = scratch.data() + (v.s.filtered ? filtered_row++ : open_row++) * kSpan;
+            v.a = static_cast<std::size_t>(std::max(t, v.begin) - t);
+            v.b = static_cast<std::size_t>(std::min(span_end, v.end) - t);
+        }
+        // Interpolated source values, a few frames of every voice in turn, so that the voices'
+        // read positions (chains of additions) advance side by side. interpolate() gives the
+        // same values in pieces of any size.
+        for (std::size_t j = 0; j < kSpan; j += kTurn) {
+            for (const std::size_t i : active) {
+                RunVoice& v = voices[i];
+                if (v.a >= j + kTurn || v.b <= j) continue;
+                const std::size_t lo = std::max(v.a, j);
+                const std::size_t hi = std::min(v.b, j + kTurn);
+                const SliceVoice& sv = v.s.voice;
                 const std::size_t got =
-                    interpolate(v.source, v.length, p[k], v.step, ask, y[k].data() + j);
-                if (got < ask) {
+                    interpolate(sv.source, sv.length, v.p, sv.step, hi - lo, v.y + lo);
+                if (got < hi - lo) {
                     // The slice ends on the way: the voice stops there, as render_slice stops.
-                    want[k] = j + got;
-                    frames[k] = done + want[k];
+                    v.b = lo + got;
+                    v.end = t + v.b;
                 }
             }
         }
-        for (std::size_t k = 0; k < kLaneVoices; ++k) {
-            std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size,
-                      0.0f);
-        }
-        // Four frames at a time; the chunks are whole multiples of four but the last.
-        std::size_t j = 0;
-        for (; j + 4 <= size; j += 4) {
-            Lanes x0 = load_lanes(&y[0][j]), x1 = load_lanes(&y[1][j]);
-            Lanes x2 = load_lanes(&y[2][j]), x3 = load_lanes(&y[3][j]);
-            transpose(x0, x1, x2, x3);  // x_q: frame j + q of every voice
-            Lanes w[4] = {x0, x1, x2, x3};
-            for (std::size_t q = 0; q < 4; ++q) {
-                l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
-                l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
-                w[q] = l2;
+        // The filters read silence outside their voices' frames: before a voice starts its
+        // state stays zero, after it ends its values are not used.
+        if (!filtered.empty()) {
+            for (RunVoice* v : filtered) {
+                std::fill(v->y, v->y + v->a, 0.0f);
+                std::fill(v->y + v->b, v->y + kSpan, 0.0f);
             }
-            transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of voice k
-            const std::uint64_t f = done + j;
-            for (std::size_t k = 0; k < lanes; ++k) {
-                if (f < room[k]) store_lanes(z.data() + offset[k] + f, w[k]);
-            }
+            std::fill(scratch.data() + filtered.size() * kSpan,
+                      scratch.data() + filter_rows * kSpan, 0.0f);
+            filter_span(filtered.data(), filtered.size(), scratch.data());
         }
-        for (; j < size; ++j) {
-            const Lanes x = {y[0][j], y[1][j], y[2][j], y[3][j]};
-            l1 = math::flush_subnormal(l1 + (x - l1) * c);
-            l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
-            const std::uint64_t f = done + j;
-            for (std::size_t k = 0; k < lanes; ++k) {
-                if (f < room[k]) z[static_cast<std::size_t>(offset[k] + f)] = l2[k];
-            }
+        // The voices' values into the stems and the send, in the run's order.
+        for (const std::size_t i : active) {
+            RunVoice& v = voices[i];
+            const std::uint64_t from = std::max(t + v.a, v.write);
+            const std::uint64_t to = t + v.b;
+            if (from >= to) continue;
+            const float* z = v.y + (from - t);
+            v.s.sends ? add_values<true>(v.s.voice, z, from - v.at, to - v.at)
+                      : add_values<false>(v.s.voice, z, from - v.at, to - v.at);
         }
-    }
-    for (std::size_t k = 0; k < lanes; ++k) {
-        const float* values = z.data() + offset[k];
-        group[k].sends ? add_filtered<true>(group[k], values, frames[k])
-                       : add_filtered<false>(group[k], values, frames[k]);
+        // Voices that end in the span leave it.
+        std::size_t kept = 0;
+        for (const std::size_t i : active) {
+            if (voices[i].end > span_end) active[kept++] = i;
+        }
+        active.resize(kept);
+        t = span_end;
     }
 }
 
@@ -469,34 +541,25 @@ void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow windo
 }
 
 void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
-                  std::vector<float>& z) {
-    std::array<SliceSetup, kLaneVoices> group{};
-    std::size_t size = 0;
-    std::uint64_t held = 0;
-    auto flush = [&] {
-        if (size == 1) {
-            render(group[0]);
-        } else if (size > 1) {
-            render_filtered_group(std::span<const SliceSetup>(group.data(), size), z);
-        }
-        size = 0;
-        held = 0;
-    };
+                  std::vector<float>& scratch) {
+    std::vector<RunVoice> voices;
+    voices.reserve(calls.size());
     for (const SampleCall& call : calls) {
         m.stop();
-        SliceSetup s{};
-        if (!set_up_slice(m, call, window, s)) continue;
-        if (!s.filtered || s.voice.count + 3 > kGroupFrames) {
-            // Voices render in order: the group first.
-            flush();
-            render(s);
-            continue;
+        RunVoice v{};
+        if (!set_up_slice(m, call, window, v.s)) continue;
+        v.at = call.at;
+        v.begin = call.at;
+        v.end = call.at + v.s.voice.count;
+        v.write = call.at + v.s.first;
+        if (!v.s.filtered && v.s.first > 0) {
+            // An open voice carries no state but its read position: it starts at the window.
+            if (!skip_positions(v.s.voice.length, v.p, v.s.voice.step, v.s.first)) continue;
+            v.begin = v.write;
         }
-        if (size == kLaneVoices || held + s.voice.count + 3 > kGroupFrames) flush();
-        group[size++] = s;
-        held += s.voice.count + 3;
+        voices.push_back(v);
     }
-    flush();
+    render_run(m, voices, scratch);
 }
 
 }  // namespace daxen

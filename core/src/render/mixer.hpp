@@ -78,10 +78,10 @@ struct SampleCall {
 };
 
 // Plays the voices one after another, as play_sample would, with the same result: every
-// sample adds its voices in the run's order. Filtered voices are rendered a few at a time
-// side by side.
+// sample adds its voices in the run's order. The run is rendered a span of output frames at a
+// time, the filtered voices sounding in a span side by side in vector lanes.
 void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window = {});
-// The same with a buffer of the caller's that the groups reuse from call to call.
+// The same with a buffer of the caller's for the spans' values, reused from call to call.
 void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow window,
                   std::vector<float>& scratch);
 

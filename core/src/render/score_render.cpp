@@ -2,6 +2,7 @@
 #include "render/score_render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -57,21 +58,70 @@ void render_event(Mixer& m, const ScoreEvent& event, FrameWindow window) {
 
 namespace {
 
+// The frames of the stems and of the send that the voices of a run write, each as one span
+// that covers them all.
+class RunFootprint {
+  public:
+    void clear() { spans_ = {}; }
+    void add(std::size_t buffer, std::uint64_t begin, std::uint64_t end) {
+        Span& s = spans_[buffer];
+        if (s.begin >= s.end) {
+            s = Span{begin, end};
+        } else {
+            s.begin = std::min(s.begin, begin);
+            s.end = std::max(s.end, end);
+        }
+    }
+    bool meets(std::size_t buffer, std::uint64_t begin, std::uint64_t end) const {
+        const Span& s = spans_[buffer];
+        return s.begin < s.end && begin < s.end && s.begin < end;
+    }
+
+  private:
+    struct Span {
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+    };
+    std::array<Span, kStemCount + 1> spans_{};  // the stems, then the send
+};
+constexpr std::size_t kSendBuffer = kStemCount;
+
+// The buffers a synth voice adds into: its stem (the 808 always the bass) and, for a chorus
+// note with a send, the send.
+std::size_t synth_stem(const ScoreEvent& e) {
+    return std::holds_alternative<Synth808Voice>(e.voice) ? std::size_t{kBass} : e.stem;
+}
+bool synth_sends(const ScoreEvent& e) {
+    const auto* note = std::get_if<SynthNoteVoice>(&e.voice);
+    return note != nullptr && note->send != 0.0f;
+}
+
 // Renders the events `take` picks, in order, writing only the window; runs of sample voices go
-// through play_samples, which renders several side by side with the same result.
+// through play_samples, which renders several side by side with the same result. A synth voice
+// that writes no sample the pending run writes is rendered at once and the run goes on: every
+// sample it writes still gets its voices in score order.
 template <typename Take>
 void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window,
                      Take&& take) {
     std::vector<SampleCall> run;
     std::vector<float> scratch;
+    RunFootprint footprint;
     for (const ScoreEvent& e : events) {
         if (!take(e)) continue;
+        const std::uint64_t end = event_end(m, e);
         if (const auto* v = std::get_if<SampleVoice>(&e.voice)) {
             run.push_back(SampleCall{e.stem, e.at, v});
+            footprint.add(std::min(e.stem, kSendBuffer), e.at, end);
+            if (v->send > 0.0f) footprint.add(kSendBuffer, e.at, end);
             continue;
         }
-        play_samples(m, run, window, scratch);
-        run.clear();
+        const bool meets = footprint.meets(std::min(synth_stem(e), kSendBuffer), e.at, end) ||
+                           (synth_sends(e) && footprint.meets(kSendBuffer, e.at, end));
+        if (meets) {
+            play_samples(m, run, window, scratch);
+            run.clear();
+            footprint.clear();
+        }
         render_event(m, e, window);
     }
     play_samples(m, run, window, scratch);
