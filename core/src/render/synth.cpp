@@ -261,7 +261,11 @@ void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameW
         }
         for (std::size_t k = 0; k < size; ++k) {
             phase = phase + inc[k];
-            phase = phase - std::floor(phase);
+            // phase - floor(phase); in [0, 2), where it almost always is (each step is far
+            // below 1), floor(phase) is 0 or 1, and a compare is much quicker than the floor
+            // on this chain from frame to frame.
+            if (phase >= 1.0f) phase = phase < 2.0f ? phase - 1.0f : phase - std::floor(phase);
+            if (phase < 0.0f) phase = phase - std::floor(phase);
             inc[k] = phase;  // from here on the slot holds the frame's phase
         }
         // Frames before the window only move the phase. The sine and the shaper in vector lanes,
