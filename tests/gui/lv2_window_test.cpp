@@ -216,7 +216,7 @@ TEST_F(Lv2Window, TheHostsScaleAndResizingKeepToTheSteps) {
         EXPECT_EQ(host.size_of(id), std::make_pair(c.width, c.height));
         // The host's container grows: the window takes the largest step that fits.
         EXPECT_EQ(host.resize_ui(1000, 1000), 0);
-        host.run(2);
+        host.run_until([&] { return host.size_of(id) == std::make_pair(900, 450); });
         EXPECT_EQ(host.size_of(id), std::make_pair(900, 450));
     }
 }
