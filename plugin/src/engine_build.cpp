@@ -1,6 +1,7 @@
 // The real beat build: the engine's make against the shared bank, then the peak normalisation.
 #include "engine_build.hpp"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -15,10 +16,12 @@ namespace daxen {
 namespace {
 
 // The buffers of beats the worker let go of, for its next builds to reuse; given back when
-// the worker idles or stops. Never destroyed: a host may exit with the worker still running,
-// and the store must outlast it.
+// the worker idles or stops. Never destroyed, since a host may exit with the worker still
+// running and the store must outlast it; made in the library's own static storage, so that
+// unloading the library leaves nothing behind once the worker has stopped and emptied it.
 BufferStore& build_buffers() {
-    static BufferStore* const store = new BufferStore;
+    alignas(BufferStore) static unsigned char storage[sizeof(BufferStore)];
+    static BufferStore* const store = new (storage) BufferStore;
     return *store;
 }
 
