@@ -83,8 +83,8 @@ TEST(SynthChord, SameBitsAsOneVoiceAtATime) {
     const std::uint64_t frames = 48000;
     const std::uint64_t at = 300;
     auto note = [](float midi, float seconds, float cutoff, float env, float width, float send) {
-        return SynthNoteVoice{midi, seconds, 0.7f, cutoff, env, width, send,
-                              {0.1f, 0.93f, 0.5f, 0.0f, 0.77f}};
+        return SynthNoteVoice{midi, seconds, 0.7f, cutoff,
+                              env,  width,   send, {0.1f, 0.93f, 0.5f, 0.0f, 0.77f}};
     };
     const SynthNoteVoice notes[] = {
         note(50.0f, 0.5f, 900.0f, 1.5f, 0.6f, 0.2f),

@@ -106,7 +106,7 @@ struct ChordVoice {
 
 // The chorus notes of a chord, one per lane, all starting at the same frame.
 class ChorusLanes {
-public:
+  public:
     explicit ChorusLanes(std::span<const ChorusNote> notes) : notes_(notes) {
         for (std::size_t k = 0; k < kChordLanes; ++k) {
             // Lanes without a note run the first note's oscillators, and their values are unused.
@@ -151,8 +151,8 @@ public:
         for (std::size_t j = 0; j < rounded; j += 4) {
             Lanes g[4] = {load_lanes(&coeff_[0][j]), load_lanes(&coeff_[1][j]),
                           load_lanes(&coeff_[2][j]), load_lanes(&coeff_[3][j])};
-            Lanes a[4] = {load_lanes(&amp_[0][j]), load_lanes(&amp_[1][j]),
-                          load_lanes(&amp_[2][j]), load_lanes(&amp_[3][j])};
+            Lanes a[4] = {load_lanes(&amp_[0][j]), load_lanes(&amp_[1][j]), load_lanes(&amp_[2][j]),
+                          load_lanes(&amp_[3][j])};
             transpose(g[0], g[1], g[2], g[3]);  // g[q]: frame j + q of every lane
             transpose(a[0], a[1], a[2], a[3]);
             // First the oscillators of the four frames, then the filters, so that the filters'
@@ -188,7 +188,7 @@ public:
         }
     }
 
-private:
+  private:
     std::span<const ChorusNote> notes_;
     SawLanes saws_[5];
     SvfLanes left_;
@@ -240,28 +240,29 @@ void render_lanes(Mixer& m, std::span<const ChorusNote> notes, std::span<ChordVo
         if (begin % kStopCheckFrames == 0 && begin > 0) m.stop();
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - begin));
         if (begin < chorus.longest()) {
-            chorus.compute(m.sample_rate, begin,
-                           static_cast<std::size_t>(
-                               std::min<std::uint64_t>(size, chorus.longest() - begin)));
+            chorus.compute(
+                m.sample_rate, begin,
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, chorus.longest() - begin)));
         }
         for (SampleLanes& g : groups) {
             if (begin < g.longest) {
-                compute_lanes(g, begin,
-                              static_cast<std::size_t>(
-                                  std::min<std::uint64_t>(size, g.longest - begin)));
+                compute_lanes(
+                    g, begin,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(size, g.longest - begin)));
             }
         }
         for (ChordVoice& v : voices) {
             switch (v.kind) {
-            case ChordVoice::kNote:
-                if (begin < chorus.longest()) chorus.add(v.index);
-                break;
-            case ChordVoice::kLaned:
-                if (begin < groups[v.index].longest) add_lane(groups[v.index], v.slot, begin, size);
-                break;
-            case ChordVoice::kCursor:
-                advance(v.sample, begin + size);
-                break;
+                case ChordVoice::kNote:
+                    if (begin < chorus.longest()) chorus.add(v.index);
+                    break;
+                case ChordVoice::kLaned:
+                    if (begin < groups[v.index].longest)
+                        add_lane(groups[v.index], v.slot, begin, size);
+                    break;
+                case ChordVoice::kCursor:
+                    advance(v.sample, begin + size);
+                    break;
             }
         }
     }

@@ -611,12 +611,11 @@ void add_lane(const SampleLanes& g, std::size_t k, std::uint64_t done, std::size
     const std::uint64_t to = std::min(done + size, g.frames[k]);
     if (from >= to) return;
     const float* z = g.z[k] + (from - done);
-    c.s.sends ? add_values<true>(c.s.voice, z, from, to) : add_values<false>(c.s.voice, z, from, to);
+    c.s.sends ? add_values<true>(c.s.voice, z, from, to)
+              : add_values<false>(c.s.voice, z, from, to);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
                  std::uint64_t at, float semitones, float max_seconds, float gain, float pan,

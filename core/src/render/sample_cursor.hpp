@@ -41,8 +41,8 @@ struct SliceSetup {
 // pieces adds exactly what rendering them at once adds.
 struct SampleCursor {
     SliceSetup s{};
-    double p = 0.0;          // read position in the slice
-    float l1 = 0.0f;         // the two low-passes
+    double p = 0.0;   // read position in the slice
+    float l1 = 0.0f;  // the two low-passes
     float l2 = 0.0f;
     std::uint64_t r = 0;     // frames left before the voice's end
     std::uint64_t done = 0;  // voice frames rendered

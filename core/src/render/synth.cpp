@@ -12,8 +12,8 @@
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
 #include "numeric.hpp"
-#include "render/one_pole.hpp"
 #include "render/chorus.hpp"
+#include "render/one_pole.hpp"
 #include "simd/stem_kernels.hpp"
 
 namespace daxen {
