@@ -134,7 +134,7 @@ TEST(SynthChord, SameBitsAsOneVoiceAtATime) {
         EXPECT_TRUE(same(got, expected));
     }
     // In a score: six notes at one frame (a chord is four at most; a note with a negative
-    // phase takes the general path) among sample voices, then a lone note elsewhere;
+    // phase takes the general path) among sample voices, then lone notes elsewhere;
     // render_events groups them, render_event plays one at a time.
     SynthNoteVoice odd = notes[3];
     odd.phases[2] = -0.25f;
@@ -151,6 +151,9 @@ TEST(SynthChord, SameBitsAsOneVoiceAtATime) {
     add(kMusic, at, odd);
     add(kMusic, at, filtered);
     add(kMusic, at + 7, notes[0]);
+    add(kMusic, at + 9, dull);  // a lone note with sample voices at its frame
+    add(kMusic, at + 9, notes[1]);
+    add(kVoice, at + 9, open);
     Mixer expected = test::make_mixer(fx.bank, frames, 48000.0f);
     for (const ScoreEvent& e : events) render_event(expected, e);
     Mixer got = test::make_mixer(fx.bank, frames, 48000.0f);
