@@ -1,4 +1,4 @@
-// Synth voices: the random draws of the chorus, its stereo spread and the 808's drive and channels.
+// Synth voices: the random draws of the chorus, its stereo spread, chords in lanes and the 808.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 
 #include "compose/score_writer.hpp"
 #include "fixture.hpp"
+#include "render/chord.hpp"
+#include "render/synth.hpp"
 
 namespace daxen {
 namespace {
@@ -70,6 +72,93 @@ TEST(SynthNote, WidthSpreadsTheChorus) {
     }
     EXPECT_TRUE(wide_differs);
     EXPECT_EQ(test::first_nonzero(mono.send), mono.send.size());
+}
+
+TEST(SynthChord, SameBitsAsOneVoiceAtATime) {
+    // Chorus notes at one frame with sample voices between them: grouped into lanes they must
+    // add exactly what rendering them one after another adds, whatever each note's settings and
+    // length and wherever the window cuts them.
+    FixtureBank fx;
+    const SampleEntry& tone = fx.add("tone", 60.0f, test::sine(330.0, 48000.0, 30000));
+    const std::uint64_t frames = 48000;
+    const std::uint64_t at = 300;
+    auto note = [](float midi, float seconds, float cutoff, float env, float width, float send) {
+        return SynthNoteVoice{midi, seconds, 0.7f, cutoff,
+                              env,  width,   send, {0.1f, 0.93f, 0.5f, 0.0f, 0.77f}};
+    };
+    const SynthNoteVoice notes[] = {
+        note(50.0f, 0.5f, 900.0f, 1.5f, 0.6f, 0.2f),
+        note(57.3f, 0.003f, 2000.0f, 0.0f, 0.0f, 0.0f),  // shorter than a chunk
+        note(50.0f, 1.2f, 900.0f, 1.5f, 0.6f, 0.2f),     // cut at the loop end
+        note(64.0f, 0.7f, 400.0f, 3.0f, 1.0f, 0.4f),
+    };
+    // Filtered sample voices run in lanes of their own (six: a group of four and one of two),
+    // unfiltered ones one at a time.
+    const SampleVoice filtered{tone.start, tone.length, 3.0f, 0.4f, 0.5f, -0.3f, 0.3f, 2500.0f};
+    const SampleVoice dull{tone.start, tone.length, -5.0f, 1.5f, 0.6f, 0.2f, 0.0f, 700.0f};
+    const SampleVoice open{tone.start, tone.length, -2.0f, 2.0f, 0.4f, 0.6f, 0.0f, 16000.0f};
+    const std::vector<ChordPart> parts = {
+        {kMusic, nullptr, &filtered}, {kMusic, &notes[0], nullptr}, {kMusic, nullptr, &filtered},
+        {kMusic, nullptr, &dull},     {kMusic, &notes[1], nullptr}, {kVoice, nullptr, &open},
+        {kMusic, nullptr, &dull},     {kMusic, &notes[2], nullptr}, {kMusic, nullptr, &filtered},
+        {kMusic, &notes[3], nullptr}, {kMusic, nullptr, &dull},
+    };
+    auto same = [](const Mixer& a, const Mixer& b) {
+        for (std::size_t s = 0; s < kStemCount; ++s) {
+            if (std::memcmp(a.stems[s].data(), b.stems[s].data(), a.stems[s].size() * 4) != 0) {
+                return false;
+            }
+        }
+        return std::memcmp(a.send.data(), b.send.data(), a.send.size() * 4) == 0;
+    };
+    const FrameWindow windows[] = {
+        {},
+        {at + 5000 + 3, at + 20000},  // from mid-note, between chunk starts
+        {0, at + 100},                // inside the attack
+        {at + 150, frames},           // after the short note
+        {at + 40000, frames},         // only the long notes and the samples reach it
+    };
+    for (const FrameWindow w : windows) {
+        SCOPED_TRACE(testing::Message() << "window " << w.begin << ".." << w.end);
+        Mixer expected = test::make_mixer(fx.bank, frames, 48000.0f);
+        for (const ChordPart& p : parts) {
+            if (p.note != nullptr) {
+                render_synth_note(expected, p.stem, at, *p.note, w);
+            } else {
+                play_sample(expected, p.stem, at, *p.sample, w);
+            }
+        }
+        Mixer got = test::make_mixer(fx.bank, frames, 48000.0f);
+        render_chord(got, at, parts, w);
+        ASSERT_GT(peak(expected.stems[kMusic]), 0.0f);
+        EXPECT_TRUE(same(got, expected));
+    }
+    // In a score: six notes at one frame (a chord is four at most; a note with a negative
+    // phase takes the general path) among sample voices, then lone notes elsewhere;
+    // render_events groups them, render_event plays one at a time.
+    SynthNoteVoice odd = notes[3];
+    odd.phases[2] = -0.25f;
+    std::vector<ScoreEvent> events;
+    auto add = [&](std::size_t stem, std::uint64_t frame, auto voice) {
+        events.push_back(ScoreEvent{stem, frame, voice, {}});
+    };
+    add(kDrums, at + 1, open);
+    add(kMusic, at, filtered);
+    for (std::size_t i = 0; i < 5; ++i) {
+        add(kMusic, at, notes[i % 4]);
+        add(i % 2 == 0 ? kVoice : kMusic, at, i % 2 == 0 ? open : dull);
+    }
+    add(kMusic, at, odd);
+    add(kMusic, at, filtered);
+    add(kMusic, at + 7, notes[0]);
+    add(kMusic, at + 9, dull);  // a lone note with sample voices at its frame
+    add(kMusic, at + 9, notes[1]);
+    add(kVoice, at + 9, open);
+    Mixer expected = test::make_mixer(fx.bank, frames, 48000.0f);
+    for (const ScoreEvent& e : events) render_event(expected, e);
+    Mixer got = test::make_mixer(fx.bank, frames, 48000.0f);
+    render_events(got, events);
+    EXPECT_TRUE(same(got, expected));
 }
 
 TEST(Synth808, MonoOnTheBassStemWithDriveNormalised) {

@@ -40,6 +40,17 @@ inline Lanes select(LaneMask on, Lanes if_on, Lanes if_off) {
     return out;
 }
 
+// True when any lane of the mask is on.
+inline bool any_lane(LaneMask on) {
+#if defined(__SSE__)
+    Lanes m;
+    std::memcpy(&m, &on, sizeof m);
+    return _mm_movemask_ps(m) != 0;
+#else
+    return (on[0] | on[1] | on[2] | on[3]) != 0;
+#endif
+}
+
 // Rows become columns: r[i][j] becomes r[j][i].
 inline void transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) {
 #if defined(__SSE__)

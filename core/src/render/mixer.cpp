@@ -14,6 +14,7 @@
 #include "render/buffers.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
+#include "render/sample_cursor.hpp"
 
 namespace daxen {
 
@@ -25,22 +26,6 @@ constexpr float kUnfilteredCutoff = 15000.0f;
 void check_stem(std::size_t stem) {
     if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
 }
-
-// Everything a slice voice needs, set up once before the per-frame loop.
-struct SliceVoice {
-    const float* source;
-    std::uint64_t length;
-    float* out;           // stem values from the first output frame on
-    float* send_out;      // send values from the first output frame on
-    std::uint64_t count;  // frames to render at most
-    double step;
-    float release;    // frames over which the end of the voice falls to 1 / release
-    std::uint64_t n;  // output length before the cut at the loop end
-    float gain_left;
-    float gain_right;
-    float send;
-    float coeff;  // one-pole low-pass coefficient c = 1 - a
-};
 
 // Frames are rendered in chunks: first the interpolated source values of the chunk, which do
 // not depend on each other, then the filter, envelope and mix, which carry state from frame to
@@ -136,46 +121,52 @@ bool skip_positions(std::uint64_t length, double& p, double step, std::uint64_t 
     return true;
 }
 
-// Renders voice frames [0, v.count), writing only frames from `first` on. The frames before
-// are computed only as far as the voice's state needs them: the read position always, the
-// filter's values when the voice is filtered.
+// Renders voice frames [c.done, upto) of c.s.voice, writing only frames from c.s.first on, and
+// keeps the voice's state in `c` so that a later call renders on. The frames before `first` are
+// computed only as far as the voice's state needs them: the read position always, the filter's
+// values when the voice is filtered.
 template <bool kFiltered, bool kSends>
-void render_slice(const SliceVoice& v, std::uint64_t first) {
-    float* out = v.out;
-    float* send_out = v.send_out;
+void render_slice(SampleCursor& c, std::uint64_t upto) {
+    const SliceVoice& v = c.s.voice;
     const float release = v.release;
     const float gl = v.gain_left;
     const float gr = v.gain_right;
     const float send = v.send;
-    const float c = v.coeff;
-    double p = 0.0;
-    float l1 = 0.0f;
-    float l2 = 0.0f;
-    std::uint64_t r = v.n;
-    std::uint64_t done = 0;
+    const float cf = v.coeff;
+    const std::uint64_t first = c.s.first;
+    upto = std::min(upto, v.count);
     if constexpr (!kFiltered) {
-        if (first > 0) {
-            if (!skip_positions(v.length, p, v.step, first)) return;
-            done = first;
-            r -= first;
-            out += 2 * first;
-            send_out += 2 * first;
+        if (c.done < first && !c.ended) {
+            // Only the read position moves before the window.
+            if (!skip_positions(v.length, c.p, v.step, first)) {
+                c.ended = true;
+                return;
+            }
+            c.done = first;
+            c.r -= first;
         }
     }
+    float* out = v.out + 2 * c.done;
+    float* send_out = v.send_out + 2 * c.done;
+    double p = c.p;
+    float l1 = c.l1;
+    float l2 = c.l2;
+    std::uint64_t r = c.r;
+    std::uint64_t done = c.done;
     float y[kChunk];
-    while (done < v.count) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, v.count - done));
+    while (done < upto && !c.ended) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, upto - done));
         const std::size_t got = interpolate(v.source, v.length, p, v.step, want, y);
         // Frames of this chunk before `first` only move the filter.
         const std::size_t quiet =
             first > done ? static_cast<std::size_t>(std::min<std::uint64_t>(first - done, got)) : 0;
         if constexpr (kFiltered) {
-            for (std::size_t k = 0; k < quiet; ++k) low_pass_pair(l1, l2, y[k], c);
+            for (std::size_t k = 0; k < quiet; ++k) low_pass_pair(l1, l2, y[k], cf);
         }
         r -= quiet;
         for (std::size_t k = quiet; k < got; ++k) {
             float x = y[k];
-            if constexpr (kFiltered) x = low_pass_pair(l1, l2, x, c);
+            if constexpr (kFiltered) x = low_pass_pair(l1, l2, x, cf);
             // min(r / R, 1) without the division while r >= R, where the quotient is at least 1.
             const float rf = static_cast<float>(r);
             const float e = rf >= release ? 1.0f : rf / release;
@@ -189,11 +180,16 @@ void render_slice(const SliceVoice& v, std::uint64_t first) {
             }
             --r;
         }
-        if (got < want) break;
         done += got;
+        if (got < want) c.ended = true;
         out += 2 * got;
         send_out += 2 * got;
     }
+    c.p = p;
+    c.l1 = l1;
+    c.l2 = l2;
+    c.r = r;
+    c.done = done;
 }
 
 }  // namespace
@@ -237,14 +233,6 @@ std::uint64_t sample_voice_frames(const SampleVoice& v, float bank_rate, float s
 }
 
 namespace {
-
-// A sample voice set up for rendering: what render_slice needs, and how.
-struct SliceSetup {
-    SliceVoice voice;
-    std::uint64_t first;  // voice frames before the window, computed but not written
-    bool filtered;
-    bool sends;
-};
 
 // Checks a sample voice and sets it up; false when it writes no frame of the window.
 bool set_up_slice(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
@@ -291,13 +279,31 @@ bool set_up_slice(Mixer& m, const SampleCall& call, FrameWindow window, SliceSet
                         v.gain, v.pan, v.send, v.cutoff, window, out);
 }
 
-void render(const SliceSetup& s) {
-    const SliceVoice& v = s.voice;
-    if (s.filtered) {
-        s.sends ? render_slice<true, true>(v, s.first) : render_slice<true, false>(v, s.first);
+}  // namespace
+
+bool start_sample(Mixer& m, const SampleCall& call, FrameWindow window, SampleCursor& out) {
+    out = SampleCursor{};
+    if (!set_up_slice(m, call, window, out.s)) return false;
+    out.r = out.s.voice.n;
+    return true;
+}
+
+void advance(SampleCursor& c, std::uint64_t upto) {
+    if (c.s.filtered) {
+        c.s.sends ? render_slice<true, true>(c, upto) : render_slice<true, false>(c, upto);
     } else {
-        s.sends ? render_slice<false, true>(v, s.first) : render_slice<false, false>(v, s.first);
+        c.s.sends ? render_slice<false, true>(c, upto) : render_slice<false, false>(c, upto);
     }
+}
+
+namespace {
+
+// The whole voice at once.
+void render(const SliceSetup& s) {
+    SampleCursor c{};
+    c.s = s;
+    c.r = s.voice.n;
+    advance(c, s.voice.count);
 }
 
 // Adds the values z[k] of a voice's frames j0 + k, j0 <= j < j1, as render_slice adds them:
@@ -524,6 +530,92 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
 }
 
 }  // namespace
+
+void start_lanes(SampleLanes& g, std::span<SampleCursor* const> voices) {
+    if (voices.empty() || voices.size() > kSampleLanes) {
+        throw std::invalid_argument("a lane group holds one to four voices");
+    }
+    g = SampleLanes{};
+    g.size = voices.size();
+    for (std::size_t k = 0; k < g.size; ++k) {
+        if (!voices[k]->s.filtered) throw std::invalid_argument("lanes hold filtered voices");
+        g.voices[k] = voices[k];
+        g.frames[k] = voices[k]->s.voice.count;
+        g.c[k] = voices[k]->s.voice.coeff;
+        g.longest = std::max(g.longest, g.frames[k]);
+    }
+}
+
+// The low-passes of up to four voices run in the lanes of one vector, each lane over its own
+// voice's frames from the voice's start, exactly as render_slice runs each.
+void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
+    const std::size_t lanes = g.size;
+    // Interpolated source values, four frames of every voice in turn, so that the voices' read
+    // positions (chains of additions) advance side by side; a lane past its voice's end reads
+    // silence. interpolate() gives the same values in pieces of any size.
+    alignas(16) std::array<std::array<float, kChunk>, kSampleLanes> y;
+    std::array<std::size_t, kSampleLanes> want{};
+    for (std::size_t k = 0; k < lanes; ++k) {
+        want[k] = done < g.frames[k]
+                      ? static_cast<std::size_t>(std::min<std::uint64_t>(size, g.frames[k] - done))
+                      : 0;
+    }
+    for (std::size_t j = 0; j < size; j += 4) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            if (j >= want[k]) continue;
+            const SliceVoice& v = g.voices[k]->s.voice;
+            const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
+            const std::size_t got =
+                interpolate(v.source, v.length, g.p[k], v.step, ask, y[k].data() + j);
+            if (got < ask) {
+                // The slice ends on the way: the voice stops there, as render_slice stops.
+                want[k] = j + got;
+                g.frames[k] = done + want[k];
+            }
+        }
+    }
+    for (std::size_t k = 0; k < kSampleLanes; ++k) {
+        std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size, 0.0f);
+    }
+    const Lanes c = g.c;
+    Lanes l1 = g.l1;
+    Lanes l2 = g.l2;
+    // Four frames at a time; the chunks are whole multiples of four but the last.
+    std::size_t j = 0;
+    for (; j + 4 <= size; j += 4) {
+        Lanes x0 = load_lanes(&y[0][j]), x1 = load_lanes(&y[1][j]);
+        Lanes x2 = load_lanes(&y[2][j]), x3 = load_lanes(&y[3][j]);
+        transpose(x0, x1, x2, x3);  // x_q: frame j + q of every voice
+        Lanes w[4] = {x0, x1, x2, x3};
+        for (std::size_t q = 0; q < 4; ++q) {
+            l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
+            l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+            w[q] = l2;
+        }
+        transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of voice k
+        for (std::size_t k = 0; k < kSampleLanes; ++k) store_lanes(&g.z[k][j], w[k]);
+    }
+    for (; j < size; ++j) {
+        const Lanes x = {y[0][j], y[1][j], y[2][j], y[3][j]};
+        l1 = math::flush_subnormal(l1 + (x - l1) * c);
+        l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+        for (std::size_t k = 0; k < kSampleLanes; ++k) g.z[k][j] = l2[k];
+    }
+    g.l1 = l1;
+    g.l2 = l2;
+}
+
+void add_lane(const SampleLanes& g, std::size_t k, std::uint64_t done, std::size_t size) {
+    const SampleCursor& c = *g.voices[k];
+    const std::uint64_t from = std::max(done, c.s.first);
+    const std::uint64_t to = std::min(done + size, g.frames[k]);
+    if (from >= to) return;
+    const float* z = g.z[k] + (from - done);
+    c.s.sends ? add_values<true>(c.s.voice, z, from, to)
+              : add_values<false>(c.s.voice, z, from, to);
+}
+
+namespace {}  // namespace
 
 void play_sample(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t length,
                  std::uint64_t at, float semitones, float max_seconds, float gain, float pan,

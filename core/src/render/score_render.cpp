@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric.hpp"
+#include "render/chord.hpp"
 #include "render/finish_stems.hpp"
 #include "render/synth.hpp"
 
@@ -99,31 +100,101 @@ bool synth_sends(const ScoreEvent& e) {
 // Renders the events `take` picks, in order, writing only the window; runs of sample voices go
 // through play_samples, which renders several side by side with the same result. A synth voice
 // that writes no sample the pending run writes is rendered at once and the run goes on: every
-// sample it writes still gets its voices in score order.
+// sample it writes still gets its voices in score order. Chorus notes that start at the same
+// frame (a chord), with the sample voices that start there among them, go through
+// render_chord, which renders them side by side with the same result.
 template <typename Take>
 void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window,
                      Take&& take) {
     std::vector<SampleCall> run;
     std::vector<float> scratch;
     RunFootprint footprint;
+    auto flush_run = [&] {
+        play_samples(m, run, window, scratch);
+        run.clear();
+        footprint.clear();
+    };
+    auto add_to_run = [&](const SampleCall& call, std::uint64_t end) {
+        run.push_back(call);
+        footprint.add(std::min(call.stem, kSendBuffer), call.at, end);
+        if (call.voice->send > 0.0f) footprint.add(kSendBuffer, call.at, end);
+    };
+    // Whether a synth voice writes a sample the pending run writes.
+    auto meets_run = [&](const ScoreEvent& e, std::uint64_t end) {
+        return footprint.meets(std::min(synth_stem(e), kSendBuffer), e.at, end) ||
+               (synth_sends(e) && footprint.meets(kSendBuffer, e.at, end));
+    };
+    // A chord being collected: its parts with their events, its first and after its last note.
+    std::vector<ChordPart> chord;
+    std::vector<const ScoreEvent*> chord_events;
+    std::size_t chord_notes = 0;
+    std::size_t chord_first = 0;
+    std::size_t chord_end = 0;
+    std::uint64_t chord_at = 0;
+    auto part_call = [&](std::size_t i) {
+        return SampleCall{chord[i].stem, chord_at, chord[i].sample};
+    };
+    // Renders the chord; the sample voices after its last note join the run.
+    auto end_chord = [&] {
+        if (chord_notes == 0) return;
+        if (chord_notes == 1) {
+            // A lone note: the sample voices before it go back to the run, as they came; the
+            // run's footprint still holds them.
+            for (std::size_t i = 0; i < chord_first; ++i) run.push_back(part_call(i));
+            const ScoreEvent& e = *chord_events[chord_first];
+            if (meets_run(e, event_end(m, e))) flush_run();
+            render_event(m, e, window);
+        } else {
+            // The chord's voices follow the run's wherever they share a sample.
+            flush_run();
+            render_chord(m, chord_at, std::span<const ChordPart>(chord.data(), chord_end), window);
+        }
+        for (std::size_t i = chord_end; i < chord.size(); ++i) {
+            add_to_run(part_call(i), event_end(m, *chord_events[i]));
+        }
+        chord.clear();
+        chord_events.clear();
+        chord_notes = 0;
+        chord_end = 0;
+    };
     for (const ScoreEvent& e : events) {
         if (!take(e)) continue;
-        const std::uint64_t end = event_end(m, e);
         if (const auto* v = std::get_if<SampleVoice>(&e.voice)) {
-            run.push_back(SampleCall{e.stem, e.at, v});
-            footprint.add(std::min(e.stem, kSendBuffer), e.at, end);
-            if (v->send > 0.0f) footprint.add(kSendBuffer, e.at, end);
+            if (chord_notes > 0 && e.at == chord_at) {
+                chord.push_back(ChordPart{e.stem, nullptr, v});
+                chord_events.push_back(&e);
+                continue;
+            }
+            end_chord();
+            add_to_run(SampleCall{e.stem, e.at, v}, event_end(m, e));
             continue;
         }
-        const bool meets = footprint.meets(std::min(synth_stem(e), kSendBuffer), e.at, end) ||
-                           (synth_sends(e) && footprint.meets(kSendBuffer, e.at, end));
-        if (meets) {
-            play_samples(m, run, window, scratch);
-            run.clear();
-            footprint.clear();
+        if (const auto* v = std::get_if<SynthNoteVoice>(&e.voice)) {
+            if (chord_notes > 0 && (e.at != chord_at || chord_notes == kChordNotes)) end_chord();
+            if (chord_notes == 0) {
+                // The sample voices at the run's end that start with the note join the chord.
+                chord_at = e.at;
+                std::size_t lead = run.size();
+                while (lead > 0 && run[lead - 1].at == e.at) --lead;
+                // (The run's footprint keeps them.)
+                for (std::size_t i = lead; i < run.size(); ++i) {
+                    chord.push_back(ChordPart{run[i].stem, nullptr, run[i].voice});
+                    chord_events.push_back(nullptr);
+                }
+                run.resize(lead);
+                chord_first = chord.size();
+            }
+            chord.push_back(ChordPart{e.stem, v, nullptr});
+            chord_events.push_back(&e);
+            ++chord_notes;
+            chord_end = chord.size();
+            continue;
         }
+        end_chord();
+        if (meets_run(e, event_end(m, e))) flush_run();
         render_event(m, e, window);
     }
+    end_chord();
     play_samples(m, run, window, scratch);
 }
 

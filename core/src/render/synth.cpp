@@ -12,6 +12,7 @@
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
 #include "numeric.hpp"
+#include "render/chorus.hpp"
 #include "render/one_pole.hpp"
 #include "simd/stem_kernels.hpp"
 
@@ -19,9 +20,7 @@ namespace daxen {
 
 namespace {
 
-// Frames per chunk of the two-pass loops below.
-constexpr std::size_t kChunk = 256;
-static_assert(kStopCheckFrames % kChunk == 0, "stop checks fall on chunk starts");
+constexpr std::size_t kChunk = kChorusChunk;
 
 // Frequency ratios of the chorus, flattest first; the flatter ones lean left.
 constexpr std::array<float, 5> kChorusRatios = {0.9936663f, 0.997116f, 1.0f, 1.0034717f,
@@ -69,36 +68,9 @@ std::uint64_t window_count(std::uint64_t at, std::uint64_t count, FrameWindow wi
     return end <= at || end <= window.begin ? 0 : end - at;
 }
 
-// Frames at the start of the chunk [begin, begin + size) that lie before voice frame `first`.
-std::size_t quiet_frames(std::uint64_t first, std::uint64_t begin, std::size_t size) {
-    return first > begin ? static_cast<std::size_t>(std::min<std::uint64_t>(first - begin, size))
-                         : 0;
-}
-
 float note_frequency(float note) {
     return 440.0f * math::exp2((note - 69.0f) / 12.0f);
 }
-
-// One band-limited saw oscillator: a naive ramp with the polyBLEP step correction.
-struct Saw {
-    float phase;
-    float inc;
-    float top;  // 1 - inc, where the correction before the wrap begins
-
-    float next() {
-        phase = phase + inc;
-        if (phase >= 1.0f) phase = phase - 1.0f;
-        float s = 2.0f * phase - 1.0f;
-        if (phase < inc) {
-            const float u = phase / inc;
-            s = s - (2.0f * u - u * u - 1.0f);
-        } else if (phase > top) {
-            const float u = (phase - 1.0f) / inc;
-            s = s - (u * u + 2.0f * u + 1.0f);
-        }
-        return s;
-    }
-};
 
 // Damped state-variable low-pass for one channel; the band value of the previous frame feeds
 // the low output.
@@ -115,54 +87,104 @@ struct Svf {
     }
 };
 
-template <bool kSends>
-void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t count,
-                   std::uint64_t first, std::uint64_t n, std::array<Saw, 5> saws, float gain,
-                   float cutoff, float env_amount, float width, float send) {
+}  // namespace
+
+bool set_up_chorus(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v,
+                   FrameWindow window, ChorusNote& c) {
+    if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
     const float rate = m.sample_rate;
+    const std::uint64_t n = to_count(v.seconds * rate);
+    if (n == 0 || at >= m.frames) return false;
+    const float f0 = note_frequency(v.note);
+    for (std::size_t k = 0; k < c.saws.size(); ++k) {
+        const float inc = kChorusRatios[k] * f0 / rate;
+        c.saws[k] = Saw{v.phases[k], inc, 1.0f - inc};
+    }
+    c.count = window_count(at, std::min(n, m.frames - at), window);
+    if (c.count == 0) return false;
+    c.first = window.begin > at ? window.begin - at : 0;
+    c.gain = v.gain;
+    c.width = v.width;
+    c.send = v.send;
+    c.n = n;
+    c.out = m.stems[stem].data() + 2 * at;
+    c.send_out = m.send.data() + 2 * at;
+    // The filter coefficient of frame j depends only on j, the rate, the cutoff and its sweep, so
+    // it comes from the thread's tables.
+    const float cutoff = v.cutoff;
+    const float env_amount = v.env_amount;
     const float fc_max = 0.2f * rate;
+    c.sweep = frame_table({rate, cutoff, env_amount, 0.0f}, c.count, m.stop, [&](std::uint64_t j) {
+        const float t = static_cast<float>(j) / rate;
+        const float fc = std::min((1.0f + env_amount * math::exp(-t / 0.18f)) * cutoff, fc_max);
+        return 2.0f * math::sin(kPi * fc / rate);
+    });
+    return true;
+}
+
+void chorus_amplitudes(const ChorusNote& c, float rate, std::uint64_t begin, std::size_t from,
+                       std::size_t size, float* amp) {
     const float release = 0.03f * rate;
+    const float gain = c.gain;
+    if (from >= size) return;
+    // Both ramps are monotonic in the frame: where the first frame has risen and the last has
+    // not begun to fall, every frame between has the amplitude 1 * 1 * gain * 0.2.
+    const std::uint64_t last = begin + size - 1;
+    if (static_cast<float>(begin + from) / rate >= 0.004f &&
+        static_cast<float>(c.n - last) >= release) {
+        std::fill(amp + from, amp + size, 1.0f * 1.0f * gain * 0.2f);
+        return;
+    }
+    for (std::size_t k = from; k < size; ++k) {
+        const std::uint64_t j = begin + k;
+        const float t = static_cast<float>(j) / rate;
+        // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
+        const float left_over = static_cast<float>(c.n - j);
+        const float fall = left_over >= release ? 1.0f : left_over / release;
+        const float rise = t >= 0.004f ? 1.0f : t / 0.004f;
+        amp[k] = fall * rise * gain * 0.2f;
+    }
+}
+
+namespace {
+
+template <bool kSends, bool kChecked>
+void render_chorus(Mixer& m, ChorusNote c) {
+    const float width = c.width;
+    const float send = c.send;
+    const std::uint64_t count = c.count;
+    const std::uint64_t first = c.first;
+    std::array<Saw, 5>& saws = c.saws;
     // Stereo weights of o1..o5 per channel.
     const float wide = 1.0f + width;
     const float half_wide = 1.0f + 0.5f * width;
     const float half_narrow = 1.0f - 0.5f * width;
     const float narrow = 1.0f - width;
 
-    float* out = m.stems[stem].data() + 2 * at;
-    float* send_out = m.send.data() + 2 * at;
+    float* out = c.out;
+    float* send_out = c.send_out;
     Svf left;
     Svf right;
-    // The filter coefficient of frame j depends only on j, the rate, the cutoff and its sweep, so
-    // it comes from the thread's tables. Per chunk, first the amplitude of every frame, which
-    // depends only on the frame's time, then the oscillators and filters, which carry state.
-    const auto sweep_table =
-        frame_table({rate, cutoff, env_amount, 0.0f}, count, m.stop, [&](std::uint64_t j) {
-            const float t = static_cast<float>(j) / rate;
-            const float fc = std::min((1.0f + env_amount * math::exp(-t / 0.18f)) * cutoff, fc_max);
-            return 2.0f * math::sin(kPi * fc / rate);
-        });
-    const float* sweep = sweep_table->data();
+    // Per chunk, first the amplitude of every frame, which depends only on the frame's time, then
+    // the oscillators and filters, which carry state.
+    const float* sweep = c.sweep->data();
     std::array<float, kChunk> amp{};
     for (std::uint64_t begin = 0; begin < count; begin += kChunk) {
         if (begin % kStopCheckFrames == 0 && begin > 0) m.stop();
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - begin));
         const float* coeff = sweep + begin;
         const std::size_t quiet = quiet_frames(first, begin, size);
-        for (std::size_t k = quiet; k < size; ++k) {
-            const std::uint64_t j = begin + k;
-            const float t = static_cast<float>(j) / rate;
-            // Each ramp is min(q, 1); the division is skipped where the quotient is at least 1.
-            const float left_over = static_cast<float>(n - j);
-            const float fall = left_over >= release ? 1.0f : left_over / release;
-            const float rise = t >= 0.004f ? 1.0f : t / 0.004f;
-            amp[k] = fall * rise * gain * 0.2f;
-        }
+        chorus_amplitudes(c, m.sample_rate, begin, quiet, size, amp.data());
         for (std::size_t k = 0; k < size; ++k) {
-            const float o1 = saws[0].next();
-            const float o2 = saws[1].next();
-            const float o3 = saws[2].next();
-            const float o4 = saws[3].next();
-            const float o5 = saws[4].next();
+            float o[5];
+            for (std::size_t i = 0; i < 5; ++i) {
+                if constexpr (kChecked) {
+                    o[i] = saws[i].next_checked();
+                } else {
+                    o[i] = saws[i].next();
+                }
+            }
+            const float o1 = o[0], o2 = o[1], o3 = o[2], o4 = o[3], o5 = o[4];
             const float in_l = wide * o1 + half_wide * o2 + o3 + half_narrow * o4 + narrow * o5;
             const float in_r = narrow * o1 + half_narrow * o2 + o3 + half_wide * o4 + wide * o5;
 
@@ -182,37 +204,18 @@ void render_chorus(Mixer& m, std::size_t stem, std::uint64_t at, std::uint64_t c
 
 }  // namespace
 
+void render_chorus(Mixer& m, const ChorusNote& c) {
+    if (checked_saws(c.saws)) {
+        c.send != 0.0f ? render_chorus<true, true>(m, c) : render_chorus<false, true>(m, c);
+    } else {
+        c.send != 0.0f ? render_chorus<true, false>(m, c) : render_chorus<false, false>(m, c);
+    }
+}
+
 void render_synth_note(Mixer& m, std::size_t stem, std::uint64_t at, const SynthNoteVoice& v,
                        FrameWindow window) {
-    if (stem >= kStemCount) throw std::out_of_range("stem index out of range");
-    const std::array<float, 5>& phases = v.phases;
-    const float note = v.note;
-    const float seconds = v.seconds;
-    const float gain = v.gain;
-    const float cutoff = v.cutoff;
-    const float env_amount = v.env_amount;
-    const float width = v.width;
-    const float send = v.send;
-
-    const std::uint64_t n = to_count(seconds * m.sample_rate);
-    if (n == 0 || at >= m.frames) return;
-
-    const float f0 = note_frequency(note);
-    std::array<Saw, 5> saws{};
-    for (std::size_t k = 0; k < saws.size(); ++k) {
-        const float inc = kChorusRatios[k] * f0 / m.sample_rate;
-        saws[k] = Saw{phases[k], inc, 1.0f - inc};
-    }
-    const std::uint64_t count = window_count(at, std::min(n, m.frames - at), window);
-    if (count == 0) return;
-    const std::uint64_t first = window.begin > at ? window.begin - at : 0;
-    if (send != 0.0f) {
-        render_chorus<true>(m, stem, at, count, first, n, saws, gain, cutoff, env_amount, width,
-                            send);
-    } else {
-        render_chorus<false>(m, stem, at, count, first, n, saws, gain, cutoff, env_amount, width,
-                             send);
-    }
+    ChorusNote c{};
+    if (set_up_chorus(m, stem, at, v, window, c)) render_chorus(m, c);
 }
 
 void render_synth_808(Mixer& m, std::uint64_t at, const Synth808Voice& v, FrameWindow window) {
