@@ -138,8 +138,7 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     // Nothing reads the send afterwards, so its reverb is written over it and it is released
     // once it has been added.
     std::vector<float>& wet = m.send;
-    reverb_channel_in_place(wet, 0, m.sample_rate, style_id, m.stop);
-    reverb_channel_in_place(wet, 1, m.sample_rate, style_id, m.stop);
+    reverb_in_place(wet, m.sample_rate, style_id, m.stop);
     filter_stem(wet, m.sample_rate, kReturnLowCut, kReturnHighCut, m.stop);
     m.stop();
     std::vector<float>& music = m.stems[kMusic];
