@@ -139,18 +139,24 @@ void ChannelReverb::process(float* values, std::size_t count) {
 }
 
 // Silence while the pre-delay fills, then the delayed send: the combs' input for the next `count`
-// frames of values[0], values[2], ..., written to input[0], input[2], ...
+// frames of values[0], values[2], ..., written to input[0], input[1], ...
 void ChannelReverb::State::delay_into(const float* values, float* input, std::size_t count) {
     const std::size_t pre_delay = delay.size();
-    for (std::size_t j = 0; j < count; ++j) {
-        const float x = values[2 * j];
-        if (pre_delay == 0) {
-            input[2 * j] = x;
-            continue;
+    if (pre_delay == 0) {
+        for (std::size_t j = 0; j < count; ++j) input[j] = values[2 * j];
+        return;
+    }
+    // Pieces end where the line wraps.
+    for (std::size_t j = 0; j < count;) {
+        const std::size_t n = std::min(count - j, pre_delay - head);
+        float* line = delay.data() + head;
+        for (std::size_t t = 0; t < n; ++t) {
+            input[j + t] = line[t];
+            line[t] = values[2 * (j + t)];
         }
-        input[2 * j] = delay[head];
-        delay[head] = x;
-        if (++head == pre_delay) head = 0;
+        head += n;
+        if (head == pre_delay) head = 0;
+        j += n;
     }
 }
 
@@ -159,7 +165,7 @@ void ChannelReverb::combs(float* values, std::size_t count) {
     CombBank& bank = st.bank;
     const ReverbKernels& kernels = reverb_kernels();
     // Blocks end where a line wraps, so the inner loop runs without index checks.
-    float input[2 * kInputBlock];  // the combs read every second value
+    float input[kInputBlock];
     for (std::size_t i = 0; i < count;) {
         const std::size_t n = std::min({bank.run_length(), count - i, kInputBlock});
         st.delay_into(values + 2 * i, input, n);
@@ -175,7 +181,7 @@ void ChannelReverb::combs(ChannelReverb& a, float* a_values, ChannelReverb& b, f
     State& sa = *a.state_;
     State& sb = *b.state_;
     const ReverbKernels& kernels = reverb_kernels();
-    float input[2][2 * kInputBlock];  // the combs read every second value
+    float input[2][kInputBlock];
     for (std::size_t i = 0; i < count;) {
         const std::size_t n =
             std::min({sa.bank.run_length(), sb.bank.run_length(), count - i, kInputBlock});

@@ -16,7 +16,7 @@ void combs(CombRun* runs, std::size_t channels, std::size_t frames, float mix) {
     for (std::size_t c = 0; c < channels; ++c) {
         CombRun& r = runs[c];
         for (std::size_t j = 0; j < frames; ++j) {
-            const float in = r.x[2 * j];
+            const float in = r.x[j];
             float acc = 0.0f;
             for (std::size_t k = 0; k < kReverbCombs; ++k) {
                 const float y = r.at[k][j];

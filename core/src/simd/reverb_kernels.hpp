@@ -14,14 +14,14 @@ inline constexpr std::size_t kReverbCombs = 8;
 
 // One channel's comb bank over a run of frames in which no line wraps. Per frame j and comb k:
 //   y = at[k][j];  state[k] = flush(state[k] + (y - state[k]) damping);
-//   at[k][j] = flush(state[k] feedback[k] + x[2 j]);
+//   at[k][j] = flush(state[k] feedback[k] + x[j]);
 // and out[2 j] = (((0 + y_0) + y_1) + ... + y_7) mix, flush making subnormal values +0.
 struct CombRun {
     std::array<float*, kReverbCombs> at{};  // each line at the run's first frame
     std::array<float, kReverbCombs> state{};
     std::array<float, kReverbCombs> feedback{};
     float damping = 0.0f;
-    const float* x = nullptr;  // input, every second value
+    const float* x = nullptr;  // input
     float* out = nullptr;      // output, every second value
 };
 

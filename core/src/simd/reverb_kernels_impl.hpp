@@ -35,6 +35,20 @@ inline void store(float* p, V v) {
 template <std::size_t N>
 inline typename Lanes<N>::F splat(float x) {
     typename Lanes<N>::F v;
+#if defined(__AVX2__)
+    if constexpr (N == 8) {
+        const __m256 b = _mm256_set1_ps(x);
+        std::memcpy(&v, &b, sizeof v);
+        return v;
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (N == 4) {
+        const __m128 b = _mm_set1_ps(x);
+        std::memcpy(&v, &b, sizeof v);
+        return v;
+    }
+#endif
     for (std::size_t q = 0; q < N; ++q) v[q] = x;
     return v;
 }
@@ -161,7 +175,7 @@ inline void transpose(typename Lanes<N>::F (&r)[N]) {
 
 // One frame of one comb run, comb by comb: the scalar loop.
 inline void comb_frame(CombRun& r, std::size_t j, float mix) {
-    const float in = r.x[2 * j];
+    const float in = r.x[j];
     float acc = 0.0f;
     for (std::size_t k = 0; k < kReverbCombs; ++k) {
         const float y = r.at[k][j];
@@ -182,7 +196,13 @@ void combs_side_by_side(CombRun* runs, std::size_t frames, float mix) {
     F s[C][kVectors];
     F fb[C][kVectors];
     F d[C];
+    float* at[C][kReverbCombs];
+    const float* x[C];
+    float* out[C];
     for (std::size_t c = 0; c < C; ++c) {
+        for (std::size_t k = 0; k < kReverbCombs; ++k) at[c][k] = runs[c].at[k];
+        x[c] = runs[c].x;
+        out[c] = runs[c].out;
         for (std::size_t v = 0; v < kVectors; ++v) {
             s[c][v] = load<F>(runs[c].state.data() + v * N);
             fb[c][v] = load<F>(runs[c].feedback.data() + v * N);
@@ -192,31 +212,43 @@ void combs_side_by_side(CombRun* runs, std::size_t frames, float mix) {
     const std::size_t whole = frames - frames % N;
     for (std::size_t j = 0; j < whole; j += N) {
         F w[C][kVectors][N];  // frame j + q, combs v N to v N + N - 1
+#pragma GCC unroll 8
         for (std::size_t c = 0; c < C; ++c) {
             F y[kReverbCombs];  // comb k, frames j to j + N - 1
-            for (std::size_t k = 0; k < kReverbCombs; ++k) y[k] = load<F>(runs[c].at[k] + j);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < kReverbCombs; ++k) y[k] = load<F>(at[c][k] + j);
             F acc = F{};
+#pragma GCC unroll 8
             for (std::size_t k = 0; k < kReverbCombs; ++k) acc = acc + y[k];
             acc = acc * splat<N>(mix);
-            for (std::size_t q = 0; q < N; ++q) runs[c].out[2 * (j + q)] = acc[q];
+#pragma GCC unroll 8
+            for (std::size_t q = 0; q < N; ++q) out[c][2 * (j + q)] = acc[q];
+#pragma GCC unroll 8
             for (std::size_t v = 0; v < kVectors; ++v) {
+#pragma GCC unroll 8
                 for (std::size_t q = 0; q < N; ++q) w[c][v][q] = y[v * N + q];
                 transpose<N>(w[c][v]);
             }
         }
+#pragma GCC unroll 8
         for (std::size_t q = 0; q < N; ++q) {
+#pragma GCC unroll 8
             for (std::size_t c = 0; c < C; ++c) {
-                const F in = splat<N>(runs[c].x[2 * (j + q)]);
+                const F in = splat<N>(x[c][j + q]);
+#pragma GCC unroll 8
                 for (std::size_t v = 0; v < kVectors; ++v) {
                     s[c][v] = flush_state<N>(s[c][v] + (w[c][v][q] - s[c][v]) * d[c]);
                     w[c][v][q] = flush_value<N>(s[c][v] * fb[c][v] + in);
                 }
             }
         }
+#pragma GCC unroll 8
         for (std::size_t c = 0; c < C; ++c) {
+#pragma GCC unroll 8
             for (std::size_t v = 0; v < kVectors; ++v) {
                 transpose<N>(w[c][v]);
-                for (std::size_t q = 0; q < N; ++q) store(runs[c].at[v * N + q] + j, w[c][v][q]);
+#pragma GCC unroll 8
+                for (std::size_t q = 0; q < N; ++q) store(at[c][v * N + q] + j, w[c][v][q]);
             }
         }
     }
@@ -244,6 +276,7 @@ void allpasses(float* a1, float* a2, float* v, std::size_t frames, float gain) {
     std::size_t i = 0;
     for (; i + N <= frames; i += N) {
         F x;
+#pragma GCC unroll 8
         for (std::size_t q = 0; q < N; ++q) x[q] = v[2 * (i + q)];
         const F b1 = load<F>(a1 + i);
         const F w1 = x + g * b1;
@@ -253,6 +286,7 @@ void allpasses(float* a1, float* a2, float* v, std::size_t frames, float gain) {
         const F w2 = o + g * b2;
         store(a2 + i, flush_value<N>(w2));
         const F out = b2 - g * w2;
+#pragma GCC unroll 8
         for (std::size_t q = 0; q < N; ++q) v[2 * (i + q)] = out[q];
     }
     for (; i < frames; ++i) {
