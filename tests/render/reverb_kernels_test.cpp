@@ -94,6 +94,27 @@ TEST_P(ReverbKernelTarget, EqualsTheScalarLoops) {
         vec.allpasses(b1.data(), b2.data(), w.data(), frames, 0.6f);
         EXPECT_TRUE(same_bits(a1, b1) && same_bits(a2, b2)) << "allpass lines";
         EXPECT_TRUE(same_bits(v, w)) << "allpass values";
+
+        // The return filter with each combination of cuts, in two calls, over an odd buffer
+        // whose unpaired last value stays.
+        for (const int cuts : {1, 2, 3}) {
+            StereoCut fa;
+            fa.g_low = 0.01f;
+            fa.g_high = 0.7f;
+            fa.low = (cuts & 1) != 0;
+            fa.high = (cuts & 2) != 0;
+            StereoCut fb = fa;
+            auto x = awkward_values(2 * frames + 1, 4u), y = x;
+            scalar.stereo_cut(fa, x.data(), frames / 3);
+            scalar.stereo_cut(fa, x.data() + 2 * (frames / 3), frames - frames / 3);
+            vec.stereo_cut(fb, y.data(), frames / 3);
+            vec.stereo_cut(fb, y.data() + 2 * (frames / 3), frames - frames / 3);
+            EXPECT_TRUE(same_bits(x, y)) << "stereo_cut " << cuts;
+            const bool same_state = std::memcmp(fa.s1.data(), fb.s1.data(), sizeof fa.s1) == 0 &&
+                                    std::memcmp(fa.s2.data(), fb.s2.data(), sizeof fa.s2) == 0 &&
+                                    std::memcmp(fa.s3.data(), fb.s3.data(), sizeof fa.s3) == 0;
+            EXPECT_TRUE(same_state) << "stereo_cut state " << cuts;
+        }
     }
 }
 

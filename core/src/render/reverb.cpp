@@ -150,10 +150,8 @@ void ChannelReverb::State::delay_into(const float* values, float* input, std::si
     for (std::size_t j = 0; j < count;) {
         const std::size_t n = std::min(count - j, pre_delay - head);
         float* line = delay.data() + head;
-        for (std::size_t t = 0; t < n; ++t) {
-            input[j + t] = line[t];
-            line[t] = values[2 * (j + t)];
-        }
+        std::copy(line, line + n, input + j);
+        for (std::size_t t = 0; t < n; ++t) line[t] = values[2 * (j + t)];
         head += n;
         if (head == pre_delay) head = 0;
         j += n;

@@ -42,7 +42,37 @@ void allpasses(float* a1, float* a2, float* v, std::size_t frames, float gain) {
     }
 }
 
-constexpr ReverbKernels kScalarReverbKernels{&combs, &allpasses};
+template <bool kLow, bool kHigh>
+void cut_frames(StereoCut& f, float* data, std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            float x = data[2 * i + c];
+            if constexpr (kLow) {
+                f.s1[c] = math::flush_subnormal(f.s1[c] + (x - f.s1[c]) * f.g_low);
+                const float h = x - f.s1[c];
+                f.s2[c] = math::flush_subnormal(f.s2[c] + (h - f.s2[c]) * f.g_low);
+                x = h - f.s2[c];
+            }
+            if constexpr (kHigh) {
+                f.s3[c] = math::flush_subnormal(f.s3[c] + (x - f.s3[c]) * f.g_high);
+                x = f.s3[c];
+            }
+            data[2 * i + c] = x;
+        }
+    }
+}
+
+void stereo_cut(StereoCut& f, float* data, std::size_t frames) {
+    if (f.low && f.high) {
+        cut_frames<true, true>(f, data, frames);
+    } else if (f.low) {
+        cut_frames<true, false>(f, data, frames);
+    } else if (f.high) {
+        cut_frames<false, true>(f, data, frames);
+    }
+}
+
+constexpr ReverbKernels kScalarReverbKernels{&combs, &allpasses, &stereo_cut};
 
 }  // namespace
 

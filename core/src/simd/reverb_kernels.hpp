@@ -25,6 +25,20 @@ struct CombRun {
     float* out = nullptr;      // output, every second value
 };
 
+// The stem filter's state and settings for both channels of an interleaved stereo buffer: per
+// channel c and frame, as ChannelFilter::step does,
+//   low:  s1 = flush(s1 + (x - s1) g_low); h = x - s1; s2 = flush(s2 + (h - s2) g_low); x = h - s2
+//   high: s3 = flush(s3 + (x - s3) g_high); x = s3
+struct StereoCut {
+    std::array<float, 2> s1{};
+    std::array<float, 2> s2{};
+    std::array<float, 2> s3{};
+    float g_low = 0.0f;
+    float g_high = 0.0f;
+    bool low = false;
+    bool high = false;
+};
+
 struct ReverbKernels {
     // `frames` frames of `channels` (1 or 2) comb runs side by side; each run's state is carried
     // out. Runs may share an interleaved buffer, each writing only its own values.
@@ -35,6 +49,9 @@ struct ReverbKernels {
     //   b2 = a2[i]; w2 = o + gain b2; a2[i] = flush(w2); v = b2 - gain w2.
     // Only the values v[2 i] are read or written.
     void (*allpasses)(float* a1, float* a2, float* v, std::size_t frames, float gain);
+    // `frames` frames of data[0], data[1] (left, right), data[2], ... through the filter, in
+    // place; the state is carried.
+    void (*stereo_cut)(StereoCut& f, float* data, std::size_t frames);
 };
 
 // The kernels of a target: plain scalar loops for SimdTarget::scalar, the reference of the

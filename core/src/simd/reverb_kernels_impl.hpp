@@ -301,9 +301,51 @@ void allpasses(float* a1, float* a2, float* v, std::size_t frames, float gain) {
     }
 }
 
+// Both channels in the first two of four lanes (the other two stay zero): the frames are a
+// recursion, so only the channels run side by side.
+template <bool kLow, bool kHigh>
+void cut_frames(StereoCut& f, float* data, std::size_t frames) {
+    using F = typename Lanes<4>::F;
+    F s1 = {f.s1[0], f.s1[1], 0.0f, 0.0f};
+    F s2 = {f.s2[0], f.s2[1], 0.0f, 0.0f};
+    F s3 = {f.s3[0], f.s3[1], 0.0f, 0.0f};
+    const F g_low = splat<4>(f.g_low);
+    const F g_high = splat<4>(f.g_high);
+    for (std::size_t i = 0; i < frames; ++i) {
+        F x = {data[2 * i], data[2 * i + 1], 0.0f, 0.0f};
+        if constexpr (kLow) {
+            s1 = flush_state<4>(s1 + (x - s1) * g_low);
+            const F h = x - s1;
+            s2 = flush_state<4>(s2 + (h - s2) * g_low);
+            x = h - s2;
+        }
+        if constexpr (kHigh) {
+            s3 = flush_state<4>(s3 + (x - s3) * g_high);
+            x = s3;
+        }
+        data[2 * i] = x[0];
+        data[2 * i + 1] = x[1];
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        f.s1[c] = s1[c];
+        f.s2[c] = s2[c];
+        f.s3[c] = s3[c];
+    }
+}
+
+void stereo_cut(StereoCut& f, float* data, std::size_t frames) {
+    if (f.low && f.high) {
+        cut_frames<true, true>(f, data, frames);
+    } else if (f.low) {
+        cut_frames<true, false>(f, data, frames);
+    } else if (f.high) {
+        cut_frames<false, true>(f, data, frames);
+    }
+}
+
 template <std::size_t N>
 constexpr ReverbKernels kernels() {
-    return ReverbKernels{&combs<N>, &allpasses<N>};
+    return ReverbKernels{&combs<N>, &allpasses<N>, &stereo_cut};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
