@@ -143,7 +143,13 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     m.stop();
     std::vector<float>& music = m.stems[kMusic];
     const std::size_t n = std::min(music.size(), wet.size());
-    for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
+    // Four values at a time in vector lanes, each lane the scalar expression.
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Lanes sum = load_lanes(music.data() + i) + load_lanes(wet.data() + i) * kReturnLevel;
+        store_lanes(music.data() + i, sum);
+    }
+    for (; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
     release_send(m);
 }
 
