@@ -11,6 +11,8 @@ file(GLOB DAXEN_ENGINE_SOURCES CONFIGURE_DEPENDS
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/stem_kernels_avx2.cpp
     PROPERTIES COMPILE_OPTIONS "-mavx2")
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/reverb_kernels_avx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2")
 endif()
 if(DAXEN_ENGINE_SOURCES AND TARGET daxen_bank)
   add_library(daxen_engine STATIC ${DAXEN_ENGINE_SOURCES})

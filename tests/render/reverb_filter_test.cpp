@@ -9,6 +9,7 @@
 #include "fixture.hpp"
 #include "math/kernels.hpp"
 #include "math/subnormal.hpp"
+#include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
 #include "render/filter_bank.hpp"
 #include "render/reverb_layout.hpp"
@@ -124,7 +125,29 @@ TEST(Reverb, MatchesThePlainFrameByFrameReverb) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.style);
         std::vector<float> send = noise(2 * c.frames, 11u);
         for (std::size_t i = send.size() / 2; i < send.size(); ++i) send[i] = 0.0f;  // a tail
-        EXPECT_EQ(reverb(send, c.rate, c.style), plain_reverb(send, c.rate, c.t60, c.damping));
+        const std::vector<float> plain = plain_reverb(send, c.rate, c.t60, c.damping);
+        EXPECT_EQ(reverb(send, c.rate, c.style), plain);
+        // Each channel on its own in uneven blocks, the allpasses a block behind the combs, as
+        // a parallel build runs them.
+        std::vector<float> blocks = send;
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            ChannelReverb r(c.rate, ch, c.style, c.frames);
+            float* values = blocks.data() + ch;
+            std::size_t combed = 0;
+            std::size_t done = 0;
+            for (std::size_t n = 1; done < c.frames; n = n * 3 + 1) {
+                const std::size_t next = std::min(c.frames, combed + n);
+                r.combs(values + 2 * combed, next - combed);
+                r.allpasses(values + 2 * done, combed - done);
+                done = combed;
+                combed = next;
+                if (combed == c.frames) {
+                    r.allpasses(values + 2 * done, combed - done);
+                    done = combed;
+                }
+            }
+        }
+        EXPECT_EQ(blocks, plain);
     }
 }
 

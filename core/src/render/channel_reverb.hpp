@@ -27,6 +27,11 @@ class ChannelReverb {
     void combs(float* values, std::size_t count);
     void allpasses(float* values, std::size_t count);
 
+    // a.combs(a_values, count) and b.combs(b_values, count), side by side on this thread so that
+    // the two channels' recursions overlap.
+    static void combs(ChannelReverb& a, float* a_values, ChannelReverb& b, float* b_values,
+                      std::size_t count);
+
   private:
     struct State;
     std::unique_ptr<State> state_;

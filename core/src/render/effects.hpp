@@ -16,10 +16,10 @@ namespace daxen {
 std::vector<float> reverb(std::span<const float> send, float sample_rate,
                           std::string_view style_id);
 
-// The reverb of one channel (0 left, 1 right) of an interleaved buffer, written over it.
-// `stop` is asked every kStopCheckFrames frames.
-void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
-                             std::string_view style_id, const StopCheck& stop = {});
+// The reverb of both channels of an interleaved buffer, written over it. `stop` is asked twice
+// every kStopCheckFrames frames, as often as for the two channels one after the other.
+void reverb_in_place(std::span<float> buffer, float sample_rate, std::string_view style_id,
+                     const StopCheck& stop = {});
 
 // Two-pole low cut and one-pole high cut over an interleaved stereo buffer, in place.
 // `stop` is asked every kStopCheckFrames frames.

@@ -242,7 +242,11 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
             [&, ch, wet, filter = ChannelFilter(rate, kReturnLowCut, kReturnHighCut)](
                 std::uint64_t a, std::uint64_t b) mutable {
                 reverbs[ch]->allpasses(wet + 2 * a, b - a);
-                for (std::uint64_t f = a; f < b; ++f) wet[2 * f] = filter.step(wet[2 * f]);
+                // A local copy: state in the closure might share memory with the buffer written,
+                // as far as the compiler knows, and would go through memory at every value.
+                ChannelFilter at = filter;
+                for (std::uint64_t f = a; f < b; ++f) wet[2 * f] = at.step(wet[2 * f]);
+                filter = at;
             });
     }
     for (std::size_t ch = 0; ch < 2; ++ch) {

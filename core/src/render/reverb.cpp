@@ -11,8 +11,8 @@
 #include "numeric.hpp"
 #include "render/channel_reverb.hpp"
 #include "render/effects.hpp"
-#include "render/lanes.hpp"
 #include "render/reverb_layout.hpp"
+#include "simd/reverb_kernels.hpp"
 
 namespace daxen {
 
@@ -58,83 +58,26 @@ struct CombBank {
     std::array<float, kReverbCombCount> feedback{};
     float damping = 0.0f;
 
-    // Adds the bank's output for `count` frames to out[0], out[2], ... (stride 2). The input is
-    // x[0], x[2], ..., or silence when x is null. No line wraps inside the call.
-    void run(const float* x, float* out, std::size_t count) {
-        std::array<float*, kReverbCombCount> at{};
-        for (std::size_t k = 0; k < kReverbCombCount; ++k) at[k] = lines[k].data() + index[k];
-        const std::size_t vector_frames = count - count % 4;
-        run_lanes(at, x, out, vector_frames);
-        run_scalar(at, x, out, vector_frames, count);
+    // A run from the lines' positions on, with input x[0], x[2], ... and output out[0], out[2],
+    // ...; no line may wrap inside it.
+    CombRun run_from_here(const float* x, float* out) {
+        CombRun r;
+        for (std::size_t k = 0; k < kReverbCombCount; ++k) r.at[k] = lines[k].data() + index[k];
+        r.state = state;
+        r.feedback = feedback;
+        r.damping = damping;
+        r.x = x;
+        r.out = out;
+        return r;
+    }
+
+    // Takes the state back from a run of `count` frames and moves on past it.
+    void finish(const CombRun& r, std::size_t count) {
+        state = r.state;
         for (std::size_t k = 0; k < kReverbCombCount; ++k) {
             index[k] += count;
             if (index[k] == lines[k].size()) index[k] = 0;
         }
-    }
-
-    // Frames [0, count), count a multiple of 4: four frames at a time, combs 0-3 and 4-7 in the
-    // lanes of two vectors. Loads and stores run along the lines and are transposed in between.
-    void run_lanes(const std::array<float*, kReverbCombCount>& at, const float* x, float* out,
-                   std::size_t count) {
-        Lanes s_lo = {state[0], state[1], state[2], state[3]};
-        Lanes s_hi = {state[4], state[5], state[6], state[7]};
-        const Lanes fb_lo = {feedback[0], feedback[1], feedback[2], feedback[3]};
-        const Lanes fb_hi = {feedback[4], feedback[5], feedback[6], feedback[7]};
-        const Lanes d = broadcast(damping);
-        for (std::size_t j = 0; j < count; j += 4) {
-            // y[k] holds frames j..j+3 of comb k.
-            Lanes y0 = load_lanes(at[0] + j), y1 = load_lanes(at[1] + j);
-            Lanes y2 = load_lanes(at[2] + j), y3 = load_lanes(at[3] + j);
-            Lanes y4 = load_lanes(at[4] + j), y5 = load_lanes(at[5] + j);
-            Lanes y6 = load_lanes(at[6] + j), y7 = load_lanes(at[7] + j);
-            // The sum over the combs in comb order, for four frames at once.
-            const Lanes acc =
-                ((((((((broadcast(0.0f) + y0) + y1) + y2) + y3) + y4) + y5) + y6) + y7) * kCombMix;
-            for (std::size_t q = 0; q < 4; ++q) out[2 * (j + q)] = acc[q];
-
-            transpose(y0, y1, y2, y3);  // now y0..y3: frame j+q, combs 0-3
-            transpose(y4, y5, y6, y7);  // frame j+q, combs 4-7
-            Lanes w_lo[4] = {y0, y1, y2, y3};
-            Lanes w_hi[4] = {y4, y5, y6, y7};
-            for (std::size_t q = 0; q < 4; ++q) {
-                const Lanes in = broadcast(x != nullptr ? x[2 * (j + q)] : 0.0f);
-                s_lo = math::flush_subnormal(s_lo + (w_lo[q] - s_lo) * d);
-                s_hi = math::flush_subnormal(s_hi + (w_hi[q] - s_hi) * d);
-                w_lo[q] = math::flush_subnormal(s_lo * fb_lo + in);
-                w_hi[q] = math::flush_subnormal(s_hi * fb_hi + in);
-            }
-            transpose(w_lo[0], w_lo[1], w_lo[2], w_lo[3]);  // back to comb k: frames j..j+3
-            transpose(w_hi[0], w_hi[1], w_hi[2], w_hi[3]);
-            for (std::size_t k = 0; k < 4; ++k) {
-                store_lanes(at[k] + j, w_lo[k]);
-                store_lanes(at[4 + k] + j, w_hi[k]);
-            }
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            state[k] = s_lo[k];
-            state[4 + k] = s_hi[k];
-        }
-    }
-
-    // Frames [begin, end), one at a time.
-    void run_scalar(const std::array<float*, kReverbCombCount>& at, const float* x, float* out,
-                    std::size_t begin, std::size_t end) {
-        std::array<float, kReverbCombCount> s = state;
-        const std::array<float, kReverbCombCount> fb = feedback;
-        const float d = damping;
-        for (std::size_t j = begin; j < end; ++j) {
-            const float in = x != nullptr ? x[2 * j] : 0.0f;
-            float acc = 0.0f;
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < kReverbCombCount; ++k) {
-                const float y = at[k][j];
-                s[k] = math::flush_subnormal(s[k] + (y - s[k]) * d);
-                at[k][j] = math::flush_subnormal(s[k] * fb[k] + in);
-                acc = acc + y;
-            }
-            out[2 * j] = acc * kCombMix;
-        }
-        state = s;
     }
 
     // Frames until the first line wraps.
@@ -147,27 +90,7 @@ struct CombBank {
     }
 };
 
-// Runs the two allpasses in series, in place over values v[0], v[2], ... (stride 2), from
-// line positions j1 and j2 on, which it advances.
-void run_allpasses(std::vector<float>& first, std::vector<float>& second, float* v,
-                   std::size_t frames, std::size_t& j1, std::size_t& j2) {
-    float* a1 = first.data();
-    float* a2 = second.data();
-    const std::size_t size1 = first.size();
-    const std::size_t size2 = second.size();
-    for (std::size_t i = 0; i < frames; ++i) {
-        const float b1 = a1[j1];
-        const float w1 = v[2 * i] + kAllpassGain * b1;
-        a1[j1] = math::flush_subnormal(w1);
-        if (++j1 == size1) j1 = 0;
-        const float o = b1 - kAllpassGain * w1;
-        const float b2 = a2[j2];
-        const float w2 = o + kAllpassGain * b2;
-        a2[j2] = math::flush_subnormal(w2);
-        if (++j2 == size2) j2 = 0;
-        v[2 * i] = b2 - kAllpassGain * w2;
-    }
-}
+static_assert(kReverbCombCount == kReverbCombs);
 
 // Frames of input the comb bank takes at a time.
 constexpr std::size_t kInputBlock = 1024;
@@ -183,6 +106,8 @@ struct ChannelReverb::State {
     std::vector<float> ap2;
     std::size_t j1 = 0;
     std::size_t j2 = 0;
+
+    void delay_into(const float* values, float* input, std::size_t count);
 };
 
 ChannelReverb::ChannelReverb(float sample_rate, std::size_t channel, std::string_view style_id,
@@ -213,33 +138,76 @@ void ChannelReverb::process(float* values, std::size_t count) {
     allpasses(values, count);
 }
 
+// Silence while the pre-delay fills, then the delayed send: the combs' input for the next `count`
+// frames of values[0], values[2], ..., written to input[0], input[1], ...
+void ChannelReverb::State::delay_into(const float* values, float* input, std::size_t count) {
+    const std::size_t pre_delay = delay.size();
+    if (pre_delay == 0) {
+        for (std::size_t j = 0; j < count; ++j) input[j] = values[2 * j];
+        return;
+    }
+    // Pieces end where the line wraps.
+    for (std::size_t j = 0; j < count;) {
+        const std::size_t n = std::min(count - j, pre_delay - head);
+        float* line = delay.data() + head;
+        std::copy(line, line + n, input + j);
+        for (std::size_t t = 0; t < n; ++t) line[t] = values[2 * (j + t)];
+        head += n;
+        if (head == pre_delay) head = 0;
+        j += n;
+    }
+}
+
 void ChannelReverb::combs(float* values, std::size_t count) {
     State& st = *state_;
     CombBank& bank = st.bank;
-    const std::size_t pre_delay = st.delay.size();
-    // Combs: silence while the pre-delay fills, then the delayed send. Blocks end where a line
-    // wraps, so the inner loop runs without index checks.
-    float input[2 * kInputBlock];  // the combs read every second value
+    const ReverbKernels& kernels = reverb_kernels();
+    // Blocks end where a line wraps, so the inner loop runs without index checks.
+    float input[kInputBlock];
     for (std::size_t i = 0; i < count;) {
         const std::size_t n = std::min({bank.run_length(), count - i, kInputBlock});
-        for (std::size_t j = 0; j < n; ++j) {
-            const float x = values[2 * (i + j)];
-            if (pre_delay == 0) {
-                input[2 * j] = x;
-                continue;
-            }
-            input[2 * j] = st.delay[st.head];
-            st.delay[st.head] = x;
-            if (++st.head == pre_delay) st.head = 0;
-        }
-        bank.run(input, values + 2 * i, n);
+        st.delay_into(values + 2 * i, input, n);
+        CombRun run = bank.run_from_here(input, values + 2 * i);
+        kernels.combs(&run, 1, n, kCombMix);
+        bank.finish(run, n);
+        i += n;
+    }
+}
+
+void ChannelReverb::combs(ChannelReverb& a, float* a_values, ChannelReverb& b, float* b_values,
+                          std::size_t count) {
+    State& sa = *a.state_;
+    State& sb = *b.state_;
+    const ReverbKernels& kernels = reverb_kernels();
+    float input[2][kInputBlock];
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t n =
+            std::min({sa.bank.run_length(), sb.bank.run_length(), count - i, kInputBlock});
+        sa.delay_into(a_values + 2 * i, input[0], n);
+        sb.delay_into(b_values + 2 * i, input[1], n);
+        CombRun runs[2] = {sa.bank.run_from_here(input[0], a_values + 2 * i),
+                           sb.bank.run_from_here(input[1], b_values + 2 * i)};
+        kernels.combs(runs, 2, n, kCombMix);
+        sa.bank.finish(runs[0], n);
+        sb.bank.finish(runs[1], n);
         i += n;
     }
 }
 
 void ChannelReverb::allpasses(float* values, std::size_t count) {
     State& st = *state_;
-    run_allpasses(st.ap1, st.ap2, values, count, st.j1, st.j2);
+    const ReverbKernels& kernels = reverb_kernels();
+    // Pieces end where a line wraps.
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t n = std::min({count - i, st.ap1.size() - st.j1, st.ap2.size() - st.j2});
+        kernels.allpasses(st.ap1.data() + st.j1, st.ap2.data() + st.j2, values + 2 * i, n,
+                          kAllpassGain);
+        st.j1 += n;
+        if (st.j1 == st.ap1.size()) st.j1 = 0;
+        st.j2 += n;
+        if (st.j2 == st.ap2.size()) st.j2 = 0;
+        i += n;
+    }
 }
 
 ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
@@ -254,22 +222,27 @@ ReverbLayout reverb_layout(float sample_rate, std::size_t channel) {
     return layout;
 }
 
-void reverb_channel_in_place(std::span<float> buffer, std::size_t channel, float sample_rate,
-                             std::string_view style_id, const StopCheck& stop) {
+void reverb_in_place(std::span<float> buffer, float sample_rate, std::string_view style_id,
+                     const StopCheck& stop) {
     const std::size_t frames = buffer.size() / 2;
-    ChannelReverb reverb(sample_rate, channel, style_id, frames);
+    ChannelReverb left(sample_rate, 0, style_id, frames);
+    ChannelReverb right(sample_rate, 1, style_id, frames);
     // Blocks in loop order give exactly the whole channel at once.
     for (std::size_t i = 0; i < frames; i += kStopCheckFrames) {
+        const std::size_t n = std::min(kStopCheckFrames, frames - i);
+        float* values = buffer.data() + 2 * i;
         stop();
-        reverb.process(buffer.data() + channel + 2 * i, std::min(kStopCheckFrames, frames - i));
+        ChannelReverb::combs(left, values, right, values + 1, n);
+        stop();
+        left.allpasses(values, n);
+        right.allpasses(values + 1, n);
     }
 }
 
 std::vector<float> reverb(std::span<const float> send, float sample_rate,
                           std::string_view style_id) {
     std::vector<float> out(send.begin(), send.end());
-    reverb_channel_in_place(out, 0, sample_rate, style_id);
-    reverb_channel_in_place(out, 1, sample_rate, style_id);
+    reverb_in_place(out, sample_rate, style_id);
     return out;
 }
 

@@ -138,13 +138,18 @@ void add_reverb_return(Mixer& m, std::string_view style_id) {
     // Nothing reads the send afterwards, so its reverb is written over it and it is released
     // once it has been added.
     std::vector<float>& wet = m.send;
-    reverb_channel_in_place(wet, 0, m.sample_rate, style_id, m.stop);
-    reverb_channel_in_place(wet, 1, m.sample_rate, style_id, m.stop);
+    reverb_in_place(wet, m.sample_rate, style_id, m.stop);
     filter_stem(wet, m.sample_rate, kReturnLowCut, kReturnHighCut, m.stop);
     m.stop();
     std::vector<float>& music = m.stems[kMusic];
     const std::size_t n = std::min(music.size(), wet.size());
-    for (std::size_t i = 0; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
+    // Four values at a time in vector lanes, each lane the scalar expression.
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Lanes sum = load_lanes(music.data() + i) + load_lanes(wet.data() + i) * kReturnLevel;
+        store_lanes(music.data() + i, sum);
+    }
+    for (; i < n; ++i) music[i] = music[i] + wet[i] * kReturnLevel;
     release_send(m);
 }
 
