@@ -6,11 +6,13 @@ file(GLOB DAXEN_ENGINE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/score/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/simd/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/math/*.cpp)
-# One file of vector kernels is built for AVX2 and chosen at run time; the rest of the engine
-# stays at the processor family's baseline.
+# One file of vector kernels is built for AVX2 and one for AVX-512, each chosen at run time; the
+# rest of the engine stays at the processor family's baseline.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/stem_kernels_avx2.cpp
     PROPERTIES COMPILE_OPTIONS "-mavx2")
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/stem_kernels_avx512.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl;-mprefer-vector-width=512")
 endif()
 if(DAXEN_ENGINE_SOURCES AND TARGET daxen_bank)
   add_library(daxen_engine STATIC ${DAXEN_ENGINE_SOURCES})
