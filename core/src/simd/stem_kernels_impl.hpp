@@ -113,8 +113,19 @@ void duck(float* x, const float* envelope, std::size_t frames) {
     constexpr std::size_t kFrames = N / 2;
     std::size_t f = 0;
     for (; f + kFrames <= frames; f += kFrames) {
+        // Each envelope value twice, for both values of its frame.
         F e;
-        for (std::size_t j = 0; j < kFrames; ++j) e[2 * j] = e[2 * j + 1] = envelope[f + j];
+#if defined(__AVX512F__)
+        if constexpr (N == 16) {
+            const __m512 wide = _mm512_zextps256_ps512(_mm256_loadu_ps(envelope + f));
+            const __m512 pairs = _mm512_permutexvar_ps(
+                _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0), wide);
+            std::memcpy(&e, &pairs, sizeof e);
+        } else
+#endif
+        {
+            for (std::size_t j = 0; j < kFrames; ++j) e[2 * j] = e[2 * j + 1] = envelope[f + j];
+        }
         store(x + 2 * f, load<F>(x + 2 * f) * e);
     }
     for (; f < frames; ++f) {

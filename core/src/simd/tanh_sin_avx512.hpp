@@ -1,0 +1,229 @@
+// math::tanh and math::sin of eight f32 lanes in AVX-512 registers, for the sixteen-lane
+// kernels alone: the scalar kernels' double steps lane by lane, with mask registers for the
+// lane choices; included only by the file compiled for AVX-512.
+#pragma once
+
+#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
+#include <immintrin.h>
+
+#include <array>
+#include <cstdint>
+
+#include "math/exp_core.hpp"
+#include "math/exp_table.hpp"
+#include "math/kernels.hpp"
+#include "math/sin_core.hpp"
+#include "math/tanh_core.hpp"
+
+namespace daxen::avx512 {
+
+// The tables' doubles one after another, so that a gather reads entry j at index j.
+template <typename F>
+constexpr std::array<double, 64> dense(F entry) {
+    std::array<double, 64> out{};
+    for (std::size_t j = 0; j < 64; ++j) out[j] = entry(j);
+    return out;
+}
+alignas(64) inline constexpr std::array<double, 64> kExp2Hi = dense([](std::size_t j) {
+    return math::detail::kExp2Table[j].hi;
+});
+alignas(64) inline constexpr std::array<double, 64> kSinJ = dense([](std::size_t j) {
+    return math::detail::kSinCos[j][0];
+});
+alignas(64) inline constexpr std::array<double, 64> kCosJ = dense([](std::size_t j) {
+    return math::detail::kSinCos[j][1];
+});
+
+inline __m512d constant(double c) {
+    return _mm512_set1_pd(c);
+}
+
+inline __m512d gather(const std::array<double, 64>& table, __m256i index) {
+    // The masked form, with every lane set, starts from zero rather than undefined values.
+    return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, index, table.data(), 8);
+}
+
+// The lanes of the positive double y whose nearest f32 is certain: the double steps are within
+// kFastSlack units of y's last place of the exact value, and no rounding boundary lies that
+// near (the scalar kernels' round_to_f32 test: the 29 bits below the f32's last place are
+// farther than the slack from half of it), and y is at least the smallest normal f32.
+inline __mmask8 rounding_clear(__mmask8 lanes, __m512d y) {
+    using math::detail::kFastSlack;
+    const __m512i bits = _mm512_castpd_si512(y);
+    // (rem - (half - slack)) mod 2^29 exceeds 2 slack exactly when |rem - half| > slack.
+    const __m512i shifted = _mm512_and_si512(
+        _mm512_sub_epi64(bits,
+                         _mm512_set1_epi64(static_cast<std::int64_t>(0x10000000 - kFastSlack))),
+        _mm512_set1_epi64(0x1fffffff));
+    const __mmask8 clear = _mm512_mask_cmpgt_epu64_mask(
+        lanes, shifted, _mm512_set1_epi64(static_cast<std::int64_t>(2 * kFastSlack)));
+    return _mm512_mask_cmp_pd_mask(clear, y, constant(0x1p-126), _CMP_GE_OQ);
+}
+
+// detail::exp_fast(x) for x > 0 (below 2^31 ln2 / 64): k = nearest(x 64 / ln2), the reduced
+// argument, the polynomial, then 2^(k mod 64 / 64) p 2^(k / 64). The last factor is exact: a
+// scale by 2^floor(k / 64), as the scalar kernel's multiplication by pow2(k >> 6).
+inline __m512d exp_fast(__m512d x) {
+    using namespace math::detail;
+    const __m256i k =
+        _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(x, constant(k64ByLn2)), constant(0.5)));
+    const __m512d kd = _mm512_cvtepi32_pd(k);
+    const __m512d u = _mm512_sub_pd(_mm512_sub_pd(x, _mm512_mul_pd(kd, constant(kLn2By64[0]))),
+                                    _mm512_mul_pd(kd, constant(kLn2By64[1])));
+    __m512d p = _mm512_add_pd(constant(1.0 / 24.0), _mm512_mul_pd(u, constant(1.0 / 120.0)));
+    p = _mm512_add_pd(constant(1.0 / 6.0), _mm512_mul_pd(u, p));
+    p = _mm512_add_pd(constant(0.5), _mm512_mul_pd(u, p));
+    p = _mm512_add_pd(constant(1.0), _mm512_mul_pd(u, p));
+    p = _mm512_add_pd(constant(1.0), _mm512_mul_pd(u, p));
+    const __m512d table = gather(kExp2Hi, _mm256_and_si256(k, _mm256_set1_epi32(63)));
+    return _mm512_scalef_pd(_mm512_mul_pd(table, p), _mm512_mul_pd(kd, constant(1.0 / 64.0)));
+}
+
+// detail::tanh_series(a).
+inline __m512d tanh_series(__m512d a) {
+    const __m512d s = _mm512_mul_pd(a, a);
+    __m512d t = _mm512_add_pd(constant(-1382.0 / 155925.0),
+                              _mm512_mul_pd(s, constant(21844.0 / 6081075.0)));
+    t = _mm512_add_pd(constant(62.0 / 2835.0), _mm512_mul_pd(s, t));
+    t = _mm512_add_pd(constant(-17.0 / 315.0), _mm512_mul_pd(s, t));
+    t = _mm512_add_pd(constant(2.0 / 15.0), _mm512_mul_pd(s, t));
+    t = _mm512_add_pd(constant(-1.0 / 3.0), _mm512_mul_pd(s, t));
+    return _mm512_add_pd(a, _mm512_mul_pd(_mm512_mul_pd(a, s), t));
+}
+
+// math::tanh of eight lanes. Lanes below 2^-13 are their own tanh; from 2^-13 to 10 the double
+// steps of detail::tanh_fast (the series below 1/16, each half computed only when a lane needs
+// it) with the rounding check; the rest, and the lanes whose rounding is not clear, go to
+// math::tanh itself.
+inline __m256 tanh8(__m256 v) {
+    using namespace math::detail;
+    const __m256i bits = _mm256_castps_si256(v);
+    const __m256i abs_bits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
+    const __mmask8 tiny =
+        _mm256_cmplt_epi32_mask(abs_bits, _mm256_set1_epi32(static_cast<int>(kTanhTinyBits)));
+    if (tiny == 0xff) return v;  // silent stretches
+    const __mmask8 regular = _mm256_mask_cmplt_epi32_mask(
+        static_cast<__mmask8>(~tiny), abs_bits, _mm256_set1_epi32(static_cast<int>(kTanhOneBits)));
+    // Lanes outside the double steps' range are computed on 1/2 and replaced below.
+    const __m512d a = _mm512_cvtps_pd(
+        _mm256_mask_blend_ps(regular, _mm256_set1_ps(0.5f), _mm256_castsi256_ps(abs_bits)));
+    const __mmask8 series = _mm512_cmp_pd_mask(a, constant(kTanhSeriesEnd), _CMP_LT_OQ);
+    __m512d y = _mm512_setzero_pd();
+    if (series != 0xff) {
+        const __m512d e = exp_fast(_mm512_mul_pd(constant(2.0), a));
+        y = _mm512_div_pd(_mm512_sub_pd(e, constant(1.0)), _mm512_add_pd(e, constant(1.0)));
+    }
+    if (series != 0) y = _mm512_mask_mov_pd(y, series, tanh_series(a));
+    const __mmask8 done = rounding_clear(regular, y);
+    // The rounded magnitude with the argument's sign; tiny lanes keep the argument.
+    const __m256i rounded = _mm256_castps_si256(_mm512_cvtpd_ps(y));
+    const __m256i signed_result = _mm256_ternarylogic_epi32(
+        rounded, bits, _mm256_set1_epi32(static_cast<int>(0x80000000u)), 0xf8);  // a | (b & c)
+    __m256 out = _mm256_mask_blend_ps(done, v, _mm256_castsi256_ps(signed_result));
+    const auto rest = static_cast<unsigned>(static_cast<__mmask8>(~(done | tiny)));
+    if (__builtin_expect(rest != 0, 0)) {
+        alignas(32) float lanes[8];
+        alignas(32) float in[8];
+        _mm256_store_ps(lanes, out);
+        _mm256_store_ps(in, v);
+        for (unsigned q = 0; q < 8; ++q) {
+            if ((rest >> q) & 1u) lanes[q] = math::tanh(in[q]);
+        }
+        out = _mm256_load_ps(lanes);
+    }
+    return out;
+}
+
+// math::sin of eight lanes: below 2^-12 the argument itself; below 512 the double steps of
+// sin_core.hpp with the rounding check; the rest, and the lanes whose rounding is not clear,
+// go to math::sin itself.
+inline __m256 sin8(__m256 v) {
+    using namespace math::detail;
+    const __m256i bits = _mm256_castps_si256(v);
+    const __m256i abs_bits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
+    const __mmask8 tiny =
+        _mm256_cmplt_epi32_mask(abs_bits, _mm256_set1_epi32(static_cast<int>(kSinTinyBits)));
+    if (tiny == 0xff) return v;
+    const __mmask8 regular =
+        _mm256_mask_cmplt_epi32_mask(static_cast<__mmask8>(~tiny), abs_bits,
+                                     _mm256_set1_epi32(static_cast<int>(kSinTableEndBits)));
+    // Lanes outside the table's range are computed on 1 and replaced below.
+    const __m512d a = _mm512_cvtps_pd(
+        _mm256_mask_blend_ps(regular, _mm256_set1_ps(1.0f), _mm256_castsi256_ps(abs_bits)));
+    // a > 0: nearest() adds one half and truncates.
+    const __m256i k =
+        _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(a, constant(k32ByPi)), constant(0.5)));
+    const __m512d kd = _mm512_cvtepi32_pd(k);
+    const __m512d r =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(a, _mm512_mul_pd(kd, constant(kPiBy32[0]))),
+                                    _mm512_mul_pd(kd, constant(kPiBy32[1]))),
+                      _mm512_mul_pd(kd, constant(kPiBy32[2])));
+    const __m256i row = _mm256_and_si256(k, _mm256_set1_epi32(63));
+    const __m512d sin_j = gather(kSinJ, row);
+    const __m512d cos_j = gather(kCosJ, row);
+    // detail::sin_near.
+    const __m512d s = _mm512_mul_pd(r, r);
+    const __m512d s2 = _mm512_mul_pd(s, s);
+    const __m512d sin_r = _mm512_add_pd(
+        r, _mm512_mul_pd(_mm512_mul_pd(r, s),
+                         _mm512_add_pd(_mm512_add_pd(constant(-1.0 / 6.0),
+                                                     _mm512_mul_pd(s, constant(1.0 / 120.0))),
+                                       _mm512_mul_pd(s2, constant(-1.0 / 5040.0)))));
+    const __m512d cos_r = _mm512_add_pd(
+        _mm512_add_pd(constant(1.0),
+                      _mm512_mul_pd(s, _mm512_add_pd(constant(-0.5),
+                                                     _mm512_mul_pd(s, constant(1.0 / 24.0))))),
+        _mm512_mul_pd(
+            _mm512_mul_pd(s2, s),
+            _mm512_add_pd(constant(-1.0 / 720.0), _mm512_mul_pd(s, constant(1.0 / 40320.0)))));
+    const __m512d y = _mm512_add_pd(_mm512_mul_pd(sin_j, cos_r), _mm512_mul_pd(cos_j, sin_r));
+    const __mmask8 negative = _mm512_cmp_pd_mask(y, _mm512_setzero_pd(), _CMP_LT_OQ);
+    // |y| by its negation, as the scalar kernel: zero stays zero and is no clear rounding.
+    const __m512d magnitude = _mm512_mask_sub_pd(y, negative, _mm512_setzero_pd(), y);
+    const __mmask8 done = rounding_clear(regular, magnitude);
+    // The result's sign: the argument's times the sine's.
+    const __m256i sign = _mm256_mask_xor_epi32(
+        _mm256_and_si256(bits, _mm256_set1_epi32(static_cast<int>(0x80000000u))), negative,
+        _mm256_and_si256(bits, _mm256_set1_epi32(static_cast<int>(0x80000000u))),
+        _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m256i rounded = _mm256_castps_si256(_mm512_cvtpd_ps(magnitude));
+    __m256 out = _mm256_mask_blend_ps(done, v, _mm256_castsi256_ps(_mm256_or_si256(rounded, sign)));
+    const auto rest = static_cast<unsigned>(static_cast<__mmask8>(~(done | tiny)));
+    if (__builtin_expect(rest != 0, 0)) {
+        alignas(32) float lanes[8];
+        alignas(32) float in[8];
+        _mm256_store_ps(lanes, out);
+        _mm256_store_ps(in, v);
+        for (unsigned q = 0; q < 8; ++q) {
+            if ((rest >> q) & 1u) lanes[q] = math::sin(in[q]);
+        }
+        out = _mm256_load_ps(lanes);
+    }
+    return out;
+}
+
+// x[i] = math::tanh(drive * x[i]) * makeup, eight values at a time.
+inline void saturate(float* x, std::size_t count, float drive, float makeup) {
+    const __m256 d = _mm256_set1_ps(drive);
+    const __m256 m = _mm256_set1_ps(makeup);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(tanh8(_mm256_mul_ps(d, _mm256_loadu_ps(x + i))), m));
+    }
+    for (; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
+}
+
+// x[i] = math::sin(w * x[i]) * amp[i] * gain, eight values at a time.
+inline void sine(float* x, const float* amp, std::size_t count, float w, float gain) {
+    const __m256 wv = _mm256_set1_ps(w);
+    const __m256 g = _mm256_set1_ps(gain);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 s = sin8(_mm256_mul_ps(wv, _mm256_loadu_ps(x + i)));
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_mul_ps(s, _mm256_loadu_ps(amp + i)), g));
+    }
+    for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
+}  // namespace daxen::avx512
+#endif
