@@ -1,5 +1,5 @@
 // The stem kernels in sixteen AVX-512 lanes (the filter bank in eight, tanh and sine in eight
-// f64 lanes with mask registers); this file alone is compiled for AVX-512.
+// f64 lanes, with mask registers); this file alone is compiled for AVX-512.
 #if defined(__x86_64__) && defined(__AVX512F__)
 #define DAXEN_SIMD_NAMESPACE sixteen_lanes
 // g++ 12 takes the undefined operand that many AVX-512 intrinsics pass to their masked
@@ -8,8 +8,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "simd/avx512_kernels.hpp"
 #include "simd/stem_kernels_impl.hpp"
-#include "simd/tanh_sin_avx512.hpp"
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -22,6 +22,7 @@ constexpr StemKernels sixteen_lane_kernels() {
     StemKernels k = sixteen_lanes::kernels<16>();
     k.saturate = &avx512::saturate;
     k.sine = &avx512::sine;
+    k.filter_bank = &avx512::filter_bank;
     return k;
 }
 

@@ -1,6 +1,6 @@
-// math::tanh and math::sin of eight f32 lanes in AVX-512 registers, for the sixteen-lane
-// kernels alone: the scalar kernels' double steps lane by lane, with mask registers for the
-// lane choices; included only by the file compiled for AVX-512.
+// The sixteen-lane target's kernels written for AVX-512 registers: tanh and sine of eight f32
+// lanes through the scalar kernels' double steps, and the filter bank two frames at a time,
+// with mask registers for the lane choices; included only by the file compiled for AVX-512.
 #pragma once
 
 #if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
@@ -14,6 +14,7 @@
 #include "math/kernels.hpp"
 #include "math/sin_core.hpp"
 #include "math/tanh_core.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen::avx512 {
 
@@ -223,6 +224,99 @@ inline void sine(float* x, const float* amp, std::size_t count, float w, float g
         _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_mul_ps(s, _mm256_loadu_ps(amp + i)), g));
     }
     for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
+}
+
+// The filter bank's lanes (2 b + c: channel c of buffer b) of one frame.
+struct BankState {
+    __m256 s1;
+    __m256 s2;
+    __m256 s3;
+};
+
+// One frame through the bank's steps. With `flush`, each state is flushed as it is computed,
+// as the scalar loop does; without, the states are left as computed.
+template <bool flush>
+inline __m256 bank_step(BankState& s, __m256 x, __m256 g_low, __m256 g_high, __mmask8 low,
+                        __mmask8 high) {
+    const auto flushed = [](__m256 v) {
+        if constexpr (flush) {
+            return _mm256_mask_mov_ps(v, _mm256_fpclass_ps_mask(v, 0x20), _mm256_setzero_ps());
+        } else {
+            return v;
+        }
+    };
+    s.s1 = flushed(_mm256_add_ps(s.s1, _mm256_mul_ps(_mm256_sub_ps(x, s.s1), g_low)));
+    const __m256 h = _mm256_sub_ps(x, s.s1);
+    s.s2 = flushed(_mm256_add_ps(s.s2, _mm256_mul_ps(_mm256_sub_ps(h, s.s2), g_low)));
+    const __m256 y = _mm256_mask_blend_ps(low, x, _mm256_sub_ps(h, s.s2));
+    s.s3 = flushed(_mm256_add_ps(s.s3, _mm256_mul_ps(_mm256_sub_ps(y, s.s3), g_high)));
+    return _mm256_mask_blend_ps(high, y, s.s3);
+}
+
+// Subnormal lanes of the three states (the only values the flush changes).
+inline __mmask8 bank_subnormal(const BankState& s) {
+    return static_cast<__mmask8>(_mm256_fpclass_ps_mask(s.s1, 0x20) |
+                                 _mm256_fpclass_ps_mask(s.s2, 0x20) |
+                                 _mm256_fpclass_ps_mask(s.s3, 0x20));
+}
+
+// The stem filter bank, the scalar loop's steps in eight lanes. Two frames at a time are read
+// and written with a 16-byte access per buffer and computed without the flushes; where a
+// state turned subnormal (rarely), both frames are computed again from the states before
+// them, flushing as they go. Where no state is subnormal the flushes change nothing, so both
+// ways give the scalar loop's values.
+inline void filter_bank(StemFilterBank& f, std::size_t begin, std::size_t end) {
+    const __m256 g_low = _mm256_loadu_ps(f.g_low.data());
+    const __m256 g_high = _mm256_loadu_ps(f.g_high.data());
+    const __m256i zero = _mm256_setzero_si256();
+    const __mmask8 low = _mm256_cmpneq_epi32_mask(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.low.data())), zero);
+    const __mmask8 high = _mm256_cmpneq_epi32_mask(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.high.data())), zero);
+    BankState s{_mm256_loadu_ps(f.s1.data()), _mm256_loadu_ps(f.s2.data()),
+                _mm256_loadu_ps(f.s3.data())};
+    float* const a = f.data[0];
+    float* const b = f.data[1];
+    float* const c = f.data[2];
+    float* const d = f.data[3];
+    std::size_t i = begin;
+    for (; i + 2 <= end; i += 2) {
+        // [a_i a_i+1 | c_i c_i+1] and [b_i b_i+1 | d_i d_i+1], two floats per frame.
+        const __m256d ac = _mm256_castps_pd(_mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(a + 2 * i)), _mm_loadu_ps(c + 2 * i), 1));
+        const __m256d bd = _mm256_castps_pd(_mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(b + 2 * i)), _mm_loadu_ps(d + 2 * i), 1));
+        const __m256 x0 = _mm256_castpd_ps(_mm256_unpacklo_pd(ac, bd));
+        const __m256 x1 = _mm256_castpd_ps(_mm256_unpackhi_pd(ac, bd));
+        const BankState before = s;
+        __m256 y0 = bank_step<false>(s, x0, g_low, g_high, low, high);
+        const __mmask8 first = bank_subnormal(s);
+        __m256 y1 = bank_step<false>(s, x1, g_low, g_high, low, high);
+        if (__builtin_expect((first | bank_subnormal(s)) != 0, 0)) {
+            s = before;
+            y0 = bank_step<true>(s, x0, g_low, g_high, low, high);
+            y1 = bank_step<true>(s, x1, g_low, g_high, low, high);
+        }
+        const __m256d y0d = _mm256_castps_pd(y0);
+        const __m256d y1d = _mm256_castps_pd(y1);
+        const __m256 out_ac = _mm256_castpd_ps(_mm256_unpacklo_pd(y0d, y1d));
+        const __m256 out_bd = _mm256_castpd_ps(_mm256_unpackhi_pd(y0d, y1d));
+        _mm_storeu_ps(a + 2 * i, _mm256_castps256_ps128(out_ac));
+        _mm_storeu_ps(c + 2 * i, _mm256_extractf128_ps(out_ac, 1));
+        _mm_storeu_ps(b + 2 * i, _mm256_castps256_ps128(out_bd));
+        _mm_storeu_ps(d + 2 * i, _mm256_extractf128_ps(out_bd, 1));
+    }
+    if (i < end) {
+        // The last odd frame alone.
+        float* const p[4] = {a + 2 * i, b + 2 * i, c + 2 * i, d + 2 * i};
+        alignas(32) float x[8];
+        for (std::size_t q = 0; q < 8; ++q) x[q] = p[q / 2][q % 2];
+        _mm256_store_ps(x, bank_step<true>(s, _mm256_load_ps(x), g_low, g_high, low, high));
+        for (std::size_t q = 0; q < 8; ++q) p[q / 2][q % 2] = x[q];
+    }
+    _mm256_storeu_ps(f.s1.data(), s.s1);
+    _mm256_storeu_ps(f.s2.data(), s.s2);
+    _mm256_storeu_ps(f.s3.data(), s.s3);
 }
 
 }  // namespace daxen::avx512
