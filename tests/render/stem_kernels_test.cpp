@@ -134,7 +134,8 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
     }
     // Loudness sums: any number of blocks, NaN and infinities included.
     for (const std::size_t blocks :
-         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{11}}) {
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{11},
+          std::size_t{16}, std::size_t{27}, std::size_t{2}, std::size_t{4}, std::size_t{21}}) {
         const std::size_t block_size = 37;
         const auto x = awkward_values(blocks * block_size, 3u);
         std::vector<double> a(blocks), b(blocks);

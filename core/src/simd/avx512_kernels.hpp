@@ -226,6 +226,79 @@ inline void sine(float* x, const float* amp, std::size_t count, float w, float g
     for (; i < count; ++i) x[i] = math::sin(w * x[i]) * amp[i] * gain;
 }
 
+// Columns j of eight rows of eight floats: out[j][q] = row[q][j].
+inline void transpose8(const __m256 (&row)[8], __m256 (&out)[8]) {
+    __m256 t[8];
+    __m256 u[8];
+    for (int p = 0; p < 4; ++p) {
+        t[2 * p] = _mm256_unpacklo_ps(row[2 * p], row[2 * p + 1]);
+        t[2 * p + 1] = _mm256_unpackhi_ps(row[2 * p], row[2 * p + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm256_shuffle_ps(t[4 * h], t[4 * h + 2], 0x44);
+        u[4 * h + 1] = _mm256_shuffle_ps(t[4 * h], t[4 * h + 2], 0xee);
+        u[4 * h + 2] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], 0x44);
+        u[4 * h + 3] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], 0xee);
+    }
+    for (int j = 0; j < 4; ++j) {
+        out[j] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x20);
+        out[j + 4] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x31);
+    }
+}
+
+// The loudness sums of G groups of eight blocks from x on (of `count` blocks, at most 8 G:
+// lanes beyond them read the first block again and are not stored), one block per f64 lane
+// and the groups side by side so that their additions overlap: eight values of every block
+// per step, read in rows and turned into columns, each added in order.
+template <int G>
+inline void square_sums_groups(const float* x, std::size_t block_size, std::size_t count,
+                               double* sums) {
+    const float* rows[8 * G];
+    for (std::size_t q = 0; q < 8 * G; ++q) rows[q] = x + (q < count ? q : 0) * block_size;
+    __m512d acc[G];
+    for (int g = 0; g < G; ++g) acc[g] = _mm512_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 8 <= block_size; i += 8) {
+        for (int g = 0; g < G; ++g) {
+            __m256 row[8];
+            __m256 col[8];
+            for (std::size_t q = 0; q < 8; ++q) row[q] = _mm256_loadu_ps(rows[8 * g + q] + i);
+            transpose8(row, col);
+            for (int j = 0; j < 8; ++j) {
+                const __m512d v = _mm512_cvtps_pd(col[j]);
+                acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(v, v));
+            }
+        }
+    }
+    for (; i < block_size; ++i) {
+        for (int g = 0; g < G; ++g) {
+            alignas(32) float column[8];
+            for (std::size_t q = 0; q < 8; ++q) column[q] = rows[8 * g + q][i];
+            const __m512d v = _mm512_cvtps_pd(_mm256_load_ps(column));
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(v, v));
+        }
+    }
+    alignas(64) double out[8 * G];
+    for (int g = 0; g < G; ++g) _mm512_store_pd(out + 8 * g, acc[g]);
+    for (std::size_t q = 0; q < count; ++q) sums[q] = out[q];
+}
+
+// sums[b] = the sum over block b of x widened to f64 and squared, added in order, for all but
+// the last few blocks (at most four: too few to gain from the eight-lane steps); returns the
+// number of blocks done.
+inline std::size_t square_sums_most(const float* x, std::size_t block_size, std::size_t blocks,
+                                    double* sums) {
+    std::size_t b = 0;
+    for (; b + 16 <= blocks; b += 16) {
+        square_sums_groups<2>(x + b * block_size, block_size, 16, sums + b);
+    }
+    const std::size_t left = blocks - b;
+    if (left > 8) square_sums_groups<2>(x + b * block_size, block_size, left, sums + b);
+    if (left > 4 && left <= 8)
+        square_sums_groups<1>(x + b * block_size, block_size, left, sums + b);
+    return left > 4 ? blocks : b;
+}
+
 // The filter bank's lanes (2 b + c: channel c of buffer b) of one frame.
 struct BankState {
     __m256 s1;

@@ -18,11 +18,18 @@ namespace daxen {
 
 namespace {
 
+// Groups of eight blocks through the transposing loop; the last few blocks in the generic lanes.
+void square_sums(const float* x, std::size_t block_size, std::size_t blocks, double* sums) {
+    const std::size_t done = avx512::square_sums_most(x, block_size, blocks, sums);
+    sixteen_lanes::square_sums<16>(x + done * block_size, block_size, blocks - done, sums + done);
+}
+
 constexpr StemKernels sixteen_lane_kernels() {
     StemKernels k = sixteen_lanes::kernels<16>();
     k.saturate = &avx512::saturate;
     k.sine = &avx512::sine;
     k.filter_bank = &avx512::filter_bank;
+    k.square_sums = &square_sums;
     return k;
 }
 
