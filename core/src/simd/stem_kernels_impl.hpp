@@ -346,55 +346,55 @@ inline TanhLanes<N> tanh_lanes(typename Halves<N>::H v) {
 
 // detail::tanh_fast of lanes in [2^-13, 10), the same double steps as tanh_core.hpp and
 // exp_core.hpp (written out here for the lanes so that nothing this file compiles for its
-// instruction set is shared with the other files), in two parts.
-// The first part: the series (the result below 1/16), and for e = detail::exp_fast(2a) the
-// index k and the polynomial of the reduced argument.
+// instruction set is shared with the other files), in its two halves: the series below 1/16,
+// and (e - 1) / (e + 1) with e = detail::exp_fast(2a) above.
 template <std::size_t N>
-struct TanhFirst {
-    typename Halves<N>::D series;
-    typename Halves<N>::D p;
-    typename Halves<N>::HI k;
-};
-
-template <std::size_t N>
-inline TanhFirst<N> tanh_first(typename Halves<N>::D a) {
-    using namespace math::detail;
+inline typename Halves<N>::D tanh_series(typename Halves<N>::D a) {
     using D = typename Halves<N>::D;
-    using HI = typename Halves<N>::HI;
-    TanhFirst<N> t;
     const D s = a * a;
-    t.series =
-        a + a * s *
-                (-1.0 / 3.0 +
-                 s * (2.0 / 15.0 +
-                      s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0 +
+    return a + a * s *
+                   (-1.0 / 3.0 +
+                    s * (2.0 / 15.0 + s * (-17.0 / 315.0 +
+                                           s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0 +
                                                                      s * (21844.0 / 6081075.0))))));
-    const D x = 2.0 * a;
-    // x > 0, so nearest() is t + 1/2 truncated; t < 2^31.
-    t.k = __builtin_convertvector(x * k64ByLn2 + 0.5, HI);
-    const D kd = __builtin_convertvector(t.k, D);
-    const D u = (x - kd * kLn2By64[0]) - kd * kLn2By64[1];
-    t.p = 1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
-    return t;
 }
 
-// The second part: e = 2^(k / 64) p, (e - 1) / (e + 1), or the series below 1/16.
 template <std::size_t N>
-inline typename Halves<N>::D tanh_second(typename Halves<N>::D a, const TanhFirst<N>& t) {
+inline typename Halves<N>::D tanh_ratio(typename Halves<N>::D a) {
     using namespace math::detail;
     using D = typename Halves<N>::D;
     using DI = typename Halves<N>::DI;
+    using HI = typename Halves<N>::HI;
+    const D x = 2.0 * a;
+    // x > 0, so nearest() is t + 1/2 truncated; t < 2^31.
+    const HI k = __builtin_convertvector(x * k64ByLn2 + 0.5, HI);
+    const D kd = __builtin_convertvector(k, D);
+    const D u = (x - kd * kLn2By64[0]) - kd * kLn2By64[1];
+    const D p =
+        1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0)))));
     // The high parts of the double-double table: every other double.
-    const D table = gather<D>(&kExp2Table[0].hi, (t.k & 63) * 2);
-    const DI scale_bits = (__builtin_convertvector(t.k >> 6, DI) + 1023) << 52;
+    const D table = gather<D>(&kExp2Table[0].hi, (k & 63) * 2);
+    const DI scale_bits = (__builtin_convertvector(k >> 6, DI) + 1023) << 52;
     D scale;
     std::memcpy(&scale, &scale_bits, sizeof scale);
-    const D e = table * t.p * scale;
-    const D ratio = (e - 1.0) / (e + 1.0);
+    const D e = table * p * scale;
+    return (e - 1.0) / (e + 1.0);
+}
+
+// The lanes of detail::tanh_fast, each half computed only when a lane needs it.
+template <std::size_t N>
+inline typename Halves<N>::D tanh_fast(typename Halves<N>::D a) {
+    using namespace math::detail;
+    using D = typename Halves<N>::D;
+    using DI = typename Halves<N>::DI;
     const DI use_series = a < kTanhSeriesEnd;
+    if (!any_lane(use_series)) return tanh_ratio<N>(a);
+    const D series = tanh_series<N>(a);
+    if (!any_lane(~use_series)) return series;
+    const D ratio = tanh_ratio<N>(a);
     DI sb;
     DI rb;
-    std::memcpy(&sb, &t.series, sizeof sb);
+    std::memcpy(&sb, &series, sizeof sb);
     std::memcpy(&rb, &ratio, sizeof rb);
     const DI out_bits = (sb & use_series) | (rb & ~use_series);
     D out;
@@ -443,7 +443,7 @@ void saturate(float* x, std::size_t count, float drive, float makeup) {
             store(x + i, v * makeup);
             continue;
         }
-        const typename Halves<N>::D y = tanh_second<N>(l.a, tanh_first<N>(l.a));
+        const typename Halves<N>::D y = tanh_fast<N>(l.a);
         store(x + i, tanh_round<N>(v, l, y) * makeup);
     }
     for (; i < count; ++i) x[i] = math::tanh(drive * x[i]) * makeup;
