@@ -64,7 +64,7 @@ inline bool any_lane(I mask) {
     }
 #endif
     bool any = false;
-    for (std::size_t q = 0; q < sizeof(I) / 4; ++q) any = any || mask[q] != 0;
+    for (std::size_t q = 0; q < sizeof(I) / sizeof(mask[0]); ++q) any = any || mask[q] != 0;
     return any;
 }
 
@@ -601,13 +601,115 @@ void filter_bank(StemFilterBank& f, std::size_t begin, std::size_t end) {
     }
 }
 
+#if defined(__AVX2__)
+// The filter bank's eight lanes in AVX2 registers, two frames at a time: each buffer's two
+// frames with one 16-byte access, both frames computed without the flushes and all six states
+// tested at once; where one turned subnormal (rarely), both frames are computed again from the
+// states before them, flushing as they go. Where no state is subnormal the flushes change
+// nothing, so both ways give the scalar loop's values.
+struct BankLanes {
+    __m256 s1;
+    __m256 s2;
+    __m256 s3;
+};
+
+// Lanes of v that are subnormal, as all-ones: |v| + 0x7f800000 read as signed lies above
+// 0x7f800000 exactly for them.
+inline __m256i subnormal_lanes(__m256 v) {
+    const __m256i bits = _mm256_castps_si256(v);
+    const __m256i magic = _mm256_set1_epi32(0x7f800000);
+    return _mm256_cmpgt_epi32(
+        _mm256_add_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff)), magic), magic);
+}
+
+template <bool flush>
+inline __m256 bank_lanes_step(BankLanes& s, __m256 x, __m256 g_low, __m256 g_high, __m256 low,
+                              __m256 high) {
+    const auto flushed = [](__m256 v) {
+        if constexpr (flush) {
+            return _mm256_andnot_ps(_mm256_castsi256_ps(subnormal_lanes(v)), v);
+        } else {
+            return v;
+        }
+    };
+    s.s1 = flushed(_mm256_add_ps(s.s1, _mm256_mul_ps(_mm256_sub_ps(x, s.s1), g_low)));
+    const __m256 h = _mm256_sub_ps(x, s.s1);
+    s.s2 = flushed(_mm256_add_ps(s.s2, _mm256_mul_ps(_mm256_sub_ps(h, s.s2), g_low)));
+    const __m256 y = _mm256_blendv_ps(x, _mm256_sub_ps(h, s.s2), low);
+    s.s3 = flushed(_mm256_add_ps(s.s3, _mm256_mul_ps(_mm256_sub_ps(y, s.s3), g_high)));
+    return _mm256_blendv_ps(y, s.s3, high);
+}
+
+inline __m256i bank_lanes_subnormal(const BankLanes& s) {
+    return _mm256_or_si256(_mm256_or_si256(subnormal_lanes(s.s1), subnormal_lanes(s.s2)),
+                           subnormal_lanes(s.s3));
+}
+
+inline void filter_bank_pairs(StemFilterBank& f, std::size_t begin, std::size_t end) {
+    const __m256 g_low = _mm256_loadu_ps(f.g_low.data());
+    const __m256 g_high = _mm256_loadu_ps(f.g_high.data());
+    // All-ones lanes select by their top bit.
+    const __m256 low = _mm256_loadu_ps(reinterpret_cast<const float*>(f.low.data()));
+    const __m256 high = _mm256_loadu_ps(reinterpret_cast<const float*>(f.high.data()));
+    BankLanes s{_mm256_loadu_ps(f.s1.data()), _mm256_loadu_ps(f.s2.data()),
+                _mm256_loadu_ps(f.s3.data())};
+    float* const a = f.data[0];
+    float* const b = f.data[1];
+    float* const c = f.data[2];
+    float* const d = f.data[3];
+    std::size_t i = begin;
+    for (; i + 2 <= end; i += 2) {
+        // [a_i a_i+1 | c_i c_i+1] and [b_i b_i+1 | d_i d_i+1], two floats per frame.
+        const __m256d ac = _mm256_castps_pd(_mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(a + 2 * i)), _mm_loadu_ps(c + 2 * i), 1));
+        const __m256d bd = _mm256_castps_pd(_mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(b + 2 * i)), _mm_loadu_ps(d + 2 * i), 1));
+        const __m256 x0 = _mm256_castpd_ps(_mm256_unpacklo_pd(ac, bd));
+        const __m256 x1 = _mm256_castpd_ps(_mm256_unpackhi_pd(ac, bd));
+        const BankLanes before = s;
+        __m256 y0 = bank_lanes_step<false>(s, x0, g_low, g_high, low, high);
+        const __m256i first = bank_lanes_subnormal(s);
+        __m256 y1 = bank_lanes_step<false>(s, x1, g_low, g_high, low, high);
+        const __m256i any = _mm256_or_si256(first, bank_lanes_subnormal(s));
+        if (__builtin_expect(!_mm256_testz_si256(any, any), 0)) {
+            s = before;
+            y0 = bank_lanes_step<true>(s, x0, g_low, g_high, low, high);
+            y1 = bank_lanes_step<true>(s, x1, g_low, g_high, low, high);
+        }
+        const __m256d y0d = _mm256_castps_pd(y0);
+        const __m256d y1d = _mm256_castps_pd(y1);
+        const __m256 out_ac = _mm256_castpd_ps(_mm256_unpacklo_pd(y0d, y1d));
+        const __m256 out_bd = _mm256_castpd_ps(_mm256_unpackhi_pd(y0d, y1d));
+        _mm_storeu_ps(a + 2 * i, _mm256_castps256_ps128(out_ac));
+        _mm_storeu_ps(c + 2 * i, _mm256_extractf128_ps(out_ac, 1));
+        _mm_storeu_ps(b + 2 * i, _mm256_castps256_ps128(out_bd));
+        _mm_storeu_ps(d + 2 * i, _mm256_extractf128_ps(out_bd, 1));
+    }
+    if (i < end) {
+        // The last odd frame alone.
+        float* const p[4] = {a + 2 * i, b + 2 * i, c + 2 * i, d + 2 * i};
+        alignas(32) float x[8];
+        for (std::size_t q = 0; q < 8; ++q) x[q] = p[q / 2][q % 2];
+        _mm256_store_ps(x, bank_lanes_step<true>(s, _mm256_load_ps(x), g_low, g_high, low, high));
+        for (std::size_t q = 0; q < 8; ++q) p[q / 2][q % 2] = x[q];
+    }
+    _mm256_storeu_ps(f.s1.data(), s.s1);
+    _mm256_storeu_ps(f.s2.data(), s.s2);
+    _mm256_storeu_ps(f.s3.data(), s.s3);
+}
+#endif
+
 template <std::size_t N>
 constexpr StemKernels kernels() {
-    // The filter bank has eight chains: eight lanes at most.
+    // The filter bank has eight chains: eight lanes at most, in AVX2 registers two frames at
+    // a time.
     constexpr std::size_t kBank = N < 8 ? N : 8;
-    return StemKernels{&scale<N>,           &duck<N>,     &widen<N>, &square_sums<N>,
-                       &sum_peak<N>,        &saturate<N>, &sine<N>,  &filter_bank<kBank>,
-                       &flush_subnormals<N>};
+    void (*bank)(StemFilterBank&, std::size_t, std::size_t) = &filter_bank<kBank>;
+#if defined(__AVX2__)
+    if constexpr (kBank == 8) bank = &filter_bank_pairs;
+#endif
+    return StemKernels{&scale<N>,    &duck<N>, &widen<N>, &square_sums<N>,     &sum_peak<N>,
+                       &saturate<N>, &sine<N>, bank,      &flush_subnormals<N>};
 }
 
 }  // namespace daxen::DAXEN_SIMD_NAMESPACE
