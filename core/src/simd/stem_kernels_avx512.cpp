@@ -3,10 +3,11 @@
 #if defined(__x86_64__) && defined(__AVX512F__)
 #define DAXEN_SIMD_NAMESPACE sixteen_lanes
 // g++ 12 takes the undefined operand that many AVX-512 intrinsics pass to their masked
-// built-ins for an uninitialised read.
+// built-ins for an uninitialised read (a possible one when optimising, a certain one at -Og).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "simd/avx512_kernels.hpp"
 #include "simd/stem_kernels_impl.hpp"
