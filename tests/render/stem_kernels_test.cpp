@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "compose/rng.hpp"
@@ -133,7 +134,8 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
     }
     // Loudness sums: any number of blocks, NaN and infinities included.
     for (const std::size_t blocks :
-         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{11}}) {
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{11},
+          std::size_t{16}, std::size_t{27}, std::size_t{2}, std::size_t{4}, std::size_t{21}}) {
         const std::size_t block_size = 37;
         const auto x = awkward_values(blocks * block_size, 3u);
         std::vector<double> a(blocks), b(blocks);
@@ -141,6 +143,48 @@ TEST_P(StemKernelTarget, EqualsTheScalarLoops) {
         vec.square_sums(x.data(), block_size, blocks, b.data());
         EXPECT_TRUE(blocks == 0 || std::memcmp(a.data(), b.data(), blocks * sizeof(double)) == 0)
             << blocks << " blocks";
+    }
+}
+
+// The filter bank after a burst into silence: every state decays through the subnormals, where
+// the flush must act at the same frame in every lane; odd lengths and call boundaries.
+TEST_P(StemKernelTarget, FilterBankFlushesDecayingStatesLaneByLane) {
+    const StemKernels& scalar = *stem_kernels_for(SimdTarget::scalar);
+    const StemKernels& vec = *stem_kernels_for(GetParam());
+    constexpr std::size_t kFrames = 1201;
+    std::vector<std::vector<float>> bufs_a(4);
+    for (std::size_t k = 0; k < 4; ++k) {
+        bufs_a[k] = awkward_values(2 * kFrames, 70u + static_cast<std::uint32_t>(k));
+        for (std::size_t i = 0; i < bufs_a[k].size(); ++i) {
+            if (i >= 2 * (5 + 3 * k) || !std::isfinite(bufs_a[k][i])) bufs_a[k][i] = 0.0f;
+        }
+    }
+    auto bufs_b = bufs_a;
+    StemFilterBank fa;
+    for (std::size_t q = 0; q < 8; ++q) {
+        fa.g_low[q] = 0.15f + 0.04f * static_cast<float>(q);
+        fa.g_high[q] = 0.2f + 0.07f * static_cast<float>(q);
+        fa.low[q] = q % 3 != 1 ? -1 : 0;
+        fa.high[q] = q % 4 != 2 ? -1 : 0;
+    }
+    StemFilterBank fb = fa;
+    for (std::size_t k = 0; k < 4; ++k) {
+        fa.data[k] = bufs_a[k].data();
+        fb.data[k] = bufs_b[k].data();
+    }
+    for (const auto& [from, to] :
+         {std::pair{std::size_t{0}, std::size_t{7}}, std::pair{std::size_t{7}, std::size_t{600}},
+          std::pair{std::size_t{600}, kFrames}}) {
+        scalar.filter_bank(fa, from, to);
+        vec.filter_bank(fb, from, to);
+    }
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(bufs_a[k], bufs_b[k])) << k;
+    // The flush ended every decay: a state left alone would stick at a subnormal.
+    for (std::size_t q = 0; q < 8; ++q) {
+        EXPECT_EQ(fa.s1[q], 0.0f);
+        EXPECT_EQ(std::memcmp(&fa.s1[q], &fb.s1[q], sizeof(float)), 0) << q;
+        EXPECT_EQ(std::memcmp(&fa.s2[q], &fb.s2[q], sizeof(float)), 0) << q;
+        EXPECT_EQ(std::memcmp(&fa.s3[q], &fb.s3[q], sizeof(float)), 0) << q;
     }
 }
 

@@ -72,7 +72,9 @@ void normalize_loudness(std::span<float> buffer, float target_db, const StopChec
     const std::size_t whole = size / kLoudnessBlock;
     std::vector<double> block_sums(whole + (size % kLoudnessBlock != 0 ? 1 : 0));
     const StemKernels& k = stem_kernels();
-    constexpr std::size_t kGroup = 2 * kStopCheckFrames / kLoudnessBlock + 1;  // blocks
+    // Sixteen blocks (about 70000 frames, some 30 microseconds) fill two groups of the widest
+    // target's lanes; fewer leave its additions waiting on one another.
+    constexpr std::size_t kGroup = 16;  // blocks
     for (std::size_t b = 0; b < whole; b += kGroup) {
         stop();
         k.square_sums(buffer.data() + b * kLoudnessBlock, kLoudnessBlock,

@@ -13,6 +13,7 @@ namespace daxen {
 extern const StemKernels kFourLaneKernels;
 #if defined(__x86_64__)
 extern const StemKernels kEightLaneKernels;
+extern const StemKernels kSixteenLaneKernels;
 #endif
 
 namespace {
@@ -109,6 +110,13 @@ std::vector<SimdTarget> detect_targets() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) targets.push_back(SimdTarget::avx2);
+    // The extensions the sixteen-lane file is compiled for (the check includes the system's
+    // support for the wide registers).
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl")) {
+        targets.push_back(SimdTarget::avx512);
+    }
 #endif
     return targets;
 }
@@ -135,6 +143,8 @@ std::string_view target_name(SimdTarget target) {
             return "sse2";
         case SimdTarget::avx2:
             return "avx2";
+        case SimdTarget::avx512:
+            return "avx512";
     }
     return "unknown";
 }
@@ -144,6 +154,7 @@ const StemKernels* stem_kernels_for(SimdTarget target) {
     if (target == kFourLaneTarget) return &kFourLaneKernels;
 #if defined(__x86_64__)
     if (target == SimdTarget::avx2) return &kEightLaneKernels;
+    if (target == SimdTarget::avx512) return &kSixteenLaneKernels;
 #endif
     return nullptr;
 }

@@ -1,6 +1,6 @@
-// Vector loops over stem and voice buffers, chosen at run time for the processor: AVX2 where it has
-// it, SSE2 otherwise (portable vectors on other processors). Every lane performs the scalar loop's
-// IEEE operations in the scalar loop's order, so every target gives the same bits.
+// Vector loops over stem and voice buffers, chosen at run time for the processor: AVX-512 where it
+// has it, else AVX2, else SSE2 (portable vectors on other processors). Every lane performs the
+// scalar loop's IEEE operations in the scalar loop's order, so every target gives the same bits.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 
 namespace daxen {
 
-enum class SimdTarget { scalar, portable, sse2, avx2 };
+enum class SimdTarget { scalar, portable, sse2, avx2, avx512 };
 
 std::string_view target_name(SimdTarget target);
 
