@@ -129,11 +129,17 @@ std::vector<SimdTarget> built_targets() {
 INSTANTIATE_TEST_SUITE_P(Runnable, ReverbKernelTarget, ::testing::ValuesIn(built_targets()),
                          [](const auto& param) { return std::string(target_name(param.param)); });
 
+// A target without reverb kernels of its own (AVX-512) takes the widest runnable one that has.
 TEST(ReverbKernels, FollowTheStemKernelsTarget) {
     const auto targets = runnable_targets();
+    const ReverbKernels* widest = nullptr;
+    for (const SimdTarget t : targets) {
+        if (reverb_kernels_for(t) != nullptr) widest = reverb_kernels_for(t);
+    }
     for (const SimdTarget t : targets) {
         ASSERT_TRUE(use_simd_target(t));
-        EXPECT_EQ(&reverb_kernels(), reverb_kernels_for(t)) << target_name(t);
+        const ReverbKernels* own = reverb_kernels_for(t);
+        EXPECT_EQ(&reverb_kernels(), own != nullptr ? own : widest) << target_name(t);
     }
     use_simd_target(targets.back());
 }
