@@ -323,6 +323,7 @@ bool set_up_slice(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t
     out.first = window.begin > at ? window.begin - at : 0;
     out.filtered = cutoff < kUnfilteredCutoff;
     out.sends = send > 0.0f;
+    out.exact = exact_positions(v.step, v.count, v.length);
     return true;
 }
 
@@ -661,9 +662,6 @@ void start_lanes(SampleLanes& g, std::span<SampleCursor* const> voices) {
 // voice's frames from the voice's start, exactly as render_slice runs each.
 void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
     const std::size_t lanes = g.size;
-    // Interpolated source values, four frames of every voice in turn, so that the voices' read
-    // positions (chains of additions) advance side by side; a lane past its voice's end reads
-    // silence. interpolate() gives the same values in pieces of any size.
     alignas(16) std::array<std::array<float, kChunk>, kSampleLanes> y;
     std::array<std::size_t, kSampleLanes> want{};
     for (std::size_t k = 0; k < lanes; ++k) {
@@ -671,26 +669,41 @@ void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
                       ? static_cast<std::size_t>(std::min<std::uint64_t>(size, g.frames[k] - done))
                       : 0;
     }
-    for (std::size_t j = 0; j < size; j += 4) {
-        for (std::size_t k = 0; k < lanes; ++k) {
-            if (j >= want[k]) continue;
-            const SliceVoice& v = g.voices[k]->s.voice;
-            const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
-            const std::size_t got =
-                interpolate(v.source, v.length, g.p[k], v.step, ask, y[k].data() + j);
-            if (got < ask) {
-                // The slice ends on the way: the voice stops there, as render_slice stops.
-                want[k] = j + got;
-                g.frames[k] = done + want[k];
-            }
+    // Interpolated source values; a lane past its voice's end reads silence. Voices with exact
+    // positions compute each frame's position from its number; the others carry their chain.
+    const WideVoiceKernels* wide = wide_voice_kernels();
+    for (std::size_t k = 0; k < lanes; ++k) {
+        if (want[k] == 0) continue;
+        const SliceSetup& sk = g.voices[k]->s;
+        const SliceVoice& v = sk.voice;
+        std::size_t got;
+        if (sk.exact) {
+            got = wide != nullptr
+                      ? wide->interpolate(v.source, v.length, done, v.step, want[k], y[k].data())
+                      : interpolate_exact(v.source, v.length, done, v.step, want[k], y[k].data());
+        } else {
+            got = interpolate(v.source, v.length, g.p[k], v.step, want[k], y[k].data());
+        }
+        if (got < want[k]) {
+            // The slice ends on the way: the voice stops there, as render_slice stops.
+            want[k] = got;
+            g.frames[k] = done + got;
         }
     }
     for (std::size_t k = 0; k < kSampleLanes; ++k) {
         std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size, 0.0f);
     }
-    const Lanes c = g.c;
+    Lanes c = g.c;
     Lanes l1 = g.l1;
     Lanes l2 = g.l2;
+    // A lane without a voice, or past its voice's end, holds 1 with coefficient 0 (its values
+    // are not used): it stays 1 and never looks small to low_pass_block().
+    for (std::size_t k = 0; k < kSampleLanes; ++k) {
+        if (k < lanes && want[k] > 0) continue;
+        c[k] = 0.0f;
+        l1[k] = 1.0f;
+        l2[k] = 1.0f;
+    }
     // Four frames at a time; the chunks are whole multiples of four but the last.
     std::size_t j = 0;
     for (; j + 4 <= size; j += 4) {
@@ -698,10 +711,20 @@ void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
         Lanes x2 = load_lanes(&y[2][j]), x3 = load_lanes(&y[3][j]);
         transpose(x0, x1, x2, x3);  // x_q: frame j + q of every voice
         Lanes w[4] = {x0, x1, x2, x3};
-        for (std::size_t q = 0; q < 4; ++q) {
-            l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
-            l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
-            w[q] = l2;
+        const Lanes a1 = l1;
+        const Lanes a2 = l2;
+        if (!low_pass_block(l1, l2, c, w)) {
+            l1 = a1;
+            l2 = a2;
+            w[0] = x0;
+            w[1] = x1;
+            w[2] = x2;
+            w[3] = x3;
+            for (std::size_t q = 0; q < 4; ++q) {
+                l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
+                l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+                w[q] = l2;
+            }
         }
         transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of voice k
         for (std::size_t k = 0; k < kSampleLanes; ++k) store_lanes(&g.z[k][j], w[k]);
@@ -757,7 +780,6 @@ void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow windo
         v.end = call.at + v.s.voice.count;
         v.write = call.at + v.s.first;
         const SliceVoice& sv = v.s.voice;
-        v.s.exact = exact_positions(sv.step, sv.count, sv.length);
         if (!v.s.filtered && v.s.first > 0) {
             // An open voice carries no state but its read position: it starts at the window,
             // unless the slice ends before (positions only grow: the last frame before tells).
