@@ -6,9 +6,9 @@ file(GLOB DAXEN_ENGINE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/score/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/simd/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/math/*.cpp)
-# The vector kernels' files are built for AVX2 (stem and reverb kernels) and AVX-512 (stem
-# kernels), each chosen at run time; the rest of the engine stays at the processor family's
-# baseline.
+# The vector kernels' files are built for AVX2 (stem, reverb and sample-voice kernels) and
+# AVX-512 (stem kernels), each chosen at run time; the rest of the engine stays at the processor
+# family's baseline.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/stem_kernels_avx2.cpp
     PROPERTIES COMPILE_OPTIONS "-mavx2")
@@ -20,6 +20,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/stem_kernels_avx512.cpp
     PROPERTIES COMPILE_OPTIONS
     "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl;-mprefer-vector-width=512;-fno-tree-vectorize")
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/simd/voice_kernels_avx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2")
 endif()
 if(DAXEN_ENGINE_SOURCES AND TARGET daxen_bank)
   add_library(daxen_engine STATIC ${DAXEN_ENGINE_SOURCES})

@@ -8,6 +8,7 @@
 #include "fixture.hpp"
 #include "render/mixer.hpp"
 #include "render/score_render.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 namespace {
@@ -162,7 +163,8 @@ TEST(PlaySample, VoicesAreCutAtTheLoopEnd) {
 // A run of voices played together equals the same voices played one by one, bit for bit:
 // filtered and open voices mixed, overlapping in time, in and out of score order, pitched so
 // that some reach their slice's end, with and without sends, whole and in windows; more
-// filtered voices sound at once than the render packs into one pass of its vectors.
+// filtered voices sound at once than the render packs into one pass of its vectors; on every
+// dispatch target the processor runs (the single voices take the scalar chain of positions).
 TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
     FixtureBank fx;
     const SampleEntry a = fx.add("a", 60.0f, test::sine(330.0, 32000.0, 9000));
@@ -182,24 +184,49 @@ TEST(PlaySamples, EqualVoicesPlayedOneByOne) {
         v.cutoff = i % 7 == 3 ? kOpen : 500.0f + 400.0f * static_cast<float>(i);
         voices.push_back(v);
     }
+    // Steps with all 24 bits of an f32 in use, from two octaves down to two up; some on a
+    // click and silence, where the low-passes settle through subnormal values.
+    std::vector<float> click(4000, 0.0f);
+    click[10] = 1.0f;
+    const SampleEntry k = fx.add("click", 60.0f, click);
+    for (std::size_t i = 0; i < 24; ++i) {
+        SampleVoice v;
+        v.start = i % 4 == 1 ? k.start : a.start;
+        v.length = i % 4 == 1 ? k.length : a.length;
+        v.semitones = -24.0f + 2.0871f * static_cast<float>(i);
+        v.max_seconds = 2.0f;
+        v.gain = 0.5f;
+        v.pan = 0.25f;
+        v.send = i % 3 == 0 ? 0.2f : 0.0f;
+        v.cutoff = i % 2 == 0 ? kOpen : 3000.0f;
+        voices.push_back(v);
+    }
     for (std::size_t i = 0; i < voices.size(); ++i) {
         const std::uint64_t at = (i * 7919) % 6000;
-        calls.push_back(SampleCall{i % 2 == 0 ? kDrums : kMusic, at, &voices[i]});
+        // The clicks alone on a stem, where their subnormal tails are not lost in other sums.
+        const std::size_t stem =
+            voices[i].start == k.start ? kVoice : (i % 2 == 0 ? kDrums : kMusic);
+        calls.push_back(SampleCall{stem, at, &voices[i]});
     }
-    for (const FrameWindow window : {FrameWindow{}, FrameWindow{3001, 7777}}) {
-        Mixer one = make_mixer(fx.bank, 16000, 32000.0f);
-        Mixer run = make_mixer(fx.bank, 16000, 32000.0f);
-        for (const SampleCall& c : calls) play_sample(one, c.stem, c.at, *c.voice, window);
-        play_samples(run, calls, window);
-        for (std::size_t s = 0; s < kStemCount; ++s) {
-            EXPECT_EQ(std::memcmp(one.stems[s].data(), run.stems[s].data(),
-                                  one.stems[s].size() * sizeof(float)),
-                      0)
-                << "stem " << s;
+    for (const SimdTarget target : runnable_targets()) {
+        SCOPED_TRACE(target_name(target));
+        ASSERT_TRUE(use_simd_target(target));
+        for (const FrameWindow window : {FrameWindow{}, FrameWindow{3001, 7777}}) {
+            Mixer one = make_mixer(fx.bank, 16000, 32000.0f);
+            Mixer run = make_mixer(fx.bank, 16000, 32000.0f);
+            for (const SampleCall& c : calls) play_sample(one, c.stem, c.at, *c.voice, window);
+            play_samples(run, calls, window);
+            for (std::size_t s = 0; s < kStemCount; ++s) {
+                EXPECT_EQ(std::memcmp(one.stems[s].data(), run.stems[s].data(),
+                                      one.stems[s].size() * sizeof(float)),
+                          0)
+                    << "stem " << s;
+            }
+            EXPECT_EQ(
+                std::memcmp(one.send.data(), run.send.data(), one.send.size() * sizeof(float)), 0);
         }
-        EXPECT_EQ(std::memcmp(one.send.data(), run.send.data(), one.send.size() * sizeof(float)),
-                  0);
     }
+    use_simd_target(runnable_targets().back());
 }
 
 // A score's runs of sample voices go on past the synth voices that write none of their

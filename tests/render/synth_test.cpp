@@ -13,6 +13,7 @@
 #include "fixture.hpp"
 #include "render/chord.hpp"
 #include "render/synth.hpp"
+#include "simd/stem_kernels.hpp"
 
 namespace daxen {
 namespace {
@@ -118,21 +119,27 @@ TEST(SynthChord, SameBitsAsOneVoiceAtATime) {
         {at + 150, frames},           // after the short note
         {at + 40000, frames},         // only the long notes and the samples reach it
     };
-    for (const FrameWindow w : windows) {
-        SCOPED_TRACE(testing::Message() << "window " << w.begin << ".." << w.end);
-        Mixer expected = test::make_mixer(fx.bank, frames, 48000.0f);
-        for (const ChordPart& p : parts) {
-            if (p.note != nullptr) {
-                render_synth_note(expected, p.stem, at, *p.note, w);
-            } else {
-                play_sample(expected, p.stem, at, *p.sample, w);
+    // On every dispatch target: the sample lanes' kernels follow it.
+    for (const SimdTarget target : runnable_targets()) {
+        ASSERT_TRUE(use_simd_target(target));
+        for (const FrameWindow w : windows) {
+            SCOPED_TRACE(testing::Message()
+                         << target_name(target) << ", window " << w.begin << ".." << w.end);
+            Mixer expected = test::make_mixer(fx.bank, frames, 48000.0f);
+            for (const ChordPart& p : parts) {
+                if (p.note != nullptr) {
+                    render_synth_note(expected, p.stem, at, *p.note, w);
+                } else {
+                    play_sample(expected, p.stem, at, *p.sample, w);
+                }
             }
+            Mixer got = test::make_mixer(fx.bank, frames, 48000.0f);
+            render_chord(got, at, parts, w);
+            ASSERT_GT(peak(expected.stems[kMusic]), 0.0f);
+            EXPECT_TRUE(same(got, expected));
         }
-        Mixer got = test::make_mixer(fx.bank, frames, 48000.0f);
-        render_chord(got, at, parts, w);
-        ASSERT_GT(peak(expected.stems[kMusic]), 0.0f);
-        EXPECT_TRUE(same(got, expected));
     }
+    use_simd_target(runnable_targets().back());
     // In a score: six notes at one frame (a chord is four at most; a note with a negative
     // phase takes the general path) among sample voices, then lone notes elsewhere;
     // render_events groups them, render_event plays one at a time.

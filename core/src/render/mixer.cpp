@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -12,9 +13,15 @@
 #include "math/subnormal.hpp"
 #include "numeric.hpp"
 #include "render/buffers.hpp"
+#include "render/catmull_rom.hpp"
 #include "render/lanes.hpp"
 #include "render/one_pole.hpp"
 #include "render/sample_cursor.hpp"
+#include "simd/voice_kernels.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace daxen {
 
@@ -32,32 +39,15 @@ void check_stem(std::size_t stem) {
 // frame. Splitting the two lets the interpolation of many frames overlap.
 constexpr std::size_t kChunk = 256;
 
-// Read positions are at most a few slice lengths, far below 2^63, so the signed conversions
-// (single instructions) give the same integers and doubles as the unsigned ones.
-inline std::uint64_t whole_frames(double p) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
-}
-inline double position_of(std::uint64_t i) {
-    return static_cast<double>(static_cast<std::int64_t>(i));
-}
-
-// The Catmull-Rom curve through p1 and p2 at fraction t, for one value or four lanes alike, so
-// that the scalar and the vector paths share one expression.
-template <typename V>
-inline V catmull_rom_curve(V p0, V p1, V p2, V p3, V t) {
-    return p1 + 0.5f * t *
-                    ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
-                                      t * (3.0f * (p1 - p2) + p3 - p0)));
-}
-
-// Catmull-Rom value at read position p; i = trunc(p) with i + 1 < length.
-inline float catmull_rom(const float* s, std::uint64_t length, double p, std::uint64_t i) {
-    const float t = static_cast<float>(p - position_of(i));
-    const float p0 = i == 0 ? 0.0f : s[i - 1];
-    const float p1 = s[i];
-    const float p2 = s[i + 1];
-    const float p3 = s[std::min(i + 2, length - 1)];
-    return catmull_rom_curve(p0, p1, p2, p3, t);
+// The constants in vector lanes, made opaque to the compiler, which would otherwise rebuild
+// each from memory at every use inside the loop.
+inline CurveConstants<Lanes> lane_curve_constants() {
+    CurveConstants<Lanes> k = {broadcast(0.5f), broadcast(2.0f), broadcast(5.0f), broadcast(4.0f),
+                               broadcast(3.0f)};
+#if defined(__SSE__)
+    asm("" : "+x"(k.half), "+x"(k.two), "+x"(k.five), "+x"(k.four), "+x"(k.three));
+#endif
+    return k;
 }
 
 // Catmull-Rom values from read position `p` on, for up to `count` frames. Returns how many it
@@ -65,6 +55,7 @@ inline float catmull_rom(const float* s, std::uint64_t length, double p, std::ui
 // four frames are interpolated at once in vector lanes, with exactly the scalar arithmetic.
 inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, double step,
                                std::size_t count, float* y) {
+    const CurveConstants<Lanes> constants = lane_curve_constants();
     std::size_t k = 0;
     while (k < count) {
         if (k + 4 <= count) {
@@ -89,7 +80,7 @@ inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, 
                 Lanes p2 = load_lanes(s + i2 - 1);
                 Lanes p3 = load_lanes(s + i3 - 1);
                 transpose(p0, p1, p2, p3);
-                store_lanes(y + k, catmull_rom_curve(p0, p1, p2, p3, t));
+                store_lanes(y + k, catmull_rom_curve(p0, p1, p2, p3, t, constants));
                 p = q3 + step;
                 k += 4;
                 continue;
@@ -100,6 +91,68 @@ inline std::size_t interpolate(const float* s, std::uint64_t length, double& p, 
         y[k] = catmull_rom(s, length, p, i);
         p = p + step;
         ++k;
+    }
+    return count;
+}
+
+// interpolate() for a voice with exact_positions(): the values of voice frames k, k + 1, ...
+// for up to `count` frames, each frame's position computed on its own. The same values as
+// interpolate() from the chain's position at frame k. Indices fit 32-bit lanes.
+__attribute__((noinline)) std::size_t interpolate_exact(const float* s, std::uint64_t length,
+                                                        std::uint64_t k, double step,
+                                                        std::size_t count, float* y) {
+    const auto tail = [&](std::size_t j) {
+        const double p = position_at(k + j, step);
+        const std::uint64_t i = whole_frames(p);
+        if (i + 1 >= length) return false;
+        y[j] = catmull_rom(s, length, p, i);
+        return true;
+    };
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const CurveConstants<Lanes> constants = lane_curve_constants();
+    __m128d steps = _mm_set1_pd(step);
+    __m128d four = _mm_set1_pd(4.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    asm("" : "+x"(four));
+    // Frame numbers k + j, k + j + 1 and k + j + 2, k + j + 3: small integers, exact.
+    __m128d ka = _mm_set_pd(position_of(k + 1), position_of(k));
+    __m128d kb = _mm_set_pd(position_of(k + 3), position_of(k + 2));
+    while (j + 4 <= count) {
+        const __m128d pa = _mm_mul_pd(ka, steps);
+        const __m128d pb = _mm_mul_pd(kb, steps);
+        const __m128i ia = _mm_cvttpd_epi32(pa);
+        const __m128i ib = _mm_cvttpd_epi32(pb);
+        const auto i0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ia));
+        const auto i3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(ib, 1)));
+        // Positions only grow, so checking the first and last covers all four; a position
+        // out of the 32-bit range converts to 2^31, which fails the second test. Frames near
+        // the slice's ends go one by one.
+        if (i0 < 1 || std::uint64_t{i3} + 2 > length - 1) {
+            if (!tail(j)) return j;
+            ++j;
+            ka = _mm_add_pd(ka, one);
+            kb = _mm_add_pd(kb, one);
+            continue;
+        }
+        const auto i1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(ia, 1)));
+        const auto i2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ib));
+        const __m128 ta = _mm_cvtpd_ps(_mm_sub_pd(pa, _mm_cvtepi32_pd(ia)));
+        const __m128 tb = _mm_cvtpd_ps(_mm_sub_pd(pb, _mm_cvtepi32_pd(ib)));
+        const Lanes t = _mm_movelh_ps(ta, tb);
+        Lanes p0 = load_lanes(s + i0 - 1);
+        Lanes p1 = load_lanes(s + i1 - 1);
+        Lanes p2 = load_lanes(s + i2 - 1);
+        Lanes p3 = load_lanes(s + i3 - 1);
+        transpose(p0, p1, p2, p3);
+        store_lanes(y + j, catmull_rom_curve(p0, p1, p2, p3, t, constants));
+        ka = _mm_add_pd(ka, four);
+        kb = _mm_add_pd(kb, four);
+        j += 4;
+    }
+#endif
+    for (; j < count; ++j) {
+        if (!tail(j)) return j;
     }
     return count;
 }
@@ -270,6 +323,7 @@ bool set_up_slice(Mixer& m, std::size_t stem, std::uint64_t start, std::uint64_t
     out.first = window.begin > at ? window.begin - at : 0;
     out.filtered = cutoff < kUnfilteredCutoff;
     out.sends = send > 0.0f;
+    out.exact = exact_positions(v.step, v.count, v.length);
     return true;
 }
 
@@ -310,7 +364,8 @@ void render(const SliceSetup& s) {
 // the release envelope from the frames left, the gains, the stem and the send; four frames at a
 // time in vector lanes, each lane with the scalar arithmetic.
 template <bool kSends>
-void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint64_t j1) {
+void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint64_t j1,
+                const WideVoiceKernels* wide) {
     const float release = v.release;
     const float gl = v.gain_left;
     const float gr = v.gain_right;
@@ -325,15 +380,29 @@ void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint
     if (small) {
         const Lanes one = broadcast(1.0f);
         const Lanes r_lanes = broadcast(release);
+        const Lanes gl_lanes = broadcast(gl);
+        const Lanes gr_lanes = broadcast(gr);
+        if (wide != nullptr) {
+            j = wide->add_before_release(z, j, j1, v.n, release, gl, gr, out, send,
+                                         kSends ? send_out : nullptr);
+        }
         for (; j + 4 <= j1; j += 4) {
             const auto r0 = static_cast<std::int32_t>(v.n - j);
-            const LaneMask r = {r0, r0 - 1, r0 - 2, r0 - 3};
-            const Lanes rf = __builtin_convertvector(r, Lanes);
-            const LaneMask whole = rf >= r_lanes;
-            const Lanes e = select(whole, one, rf / r_lanes);
             const Lanes x = load_lanes(z + j);
-            const Lanes left = gl * e * x;
-            const Lanes right = gr * e * x;
+            Lanes left;
+            Lanes right;
+            if (static_cast<float>(r0 - 3) >= release) {
+                // Before the release, in all four lanes: e = 1, and gl 1 = gl exactly.
+                left = gl_lanes * x;
+                right = gr_lanes * x;
+            } else {
+                const LaneMask r = {r0, r0 - 1, r0 - 2, r0 - 3};
+                const Lanes rf = __builtin_convertvector(r, Lanes);
+                const LaneMask whole = rf >= r_lanes;
+                const Lanes e = select(whole, one, rf / r_lanes);
+                left = gl * e * x;
+                right = gr * e * x;
+            }
             // Frames j, j + 1 and j + 2, j + 3, left and right interleaved.
             const Lanes lo = __builtin_shufflevector(left, right, 0, 4, 1, 5);
             const Lanes hi = __builtin_shufflevector(left, right, 2, 6, 3, 7);
@@ -370,8 +439,6 @@ void add_values(const SliceVoice& v, const float* z, std::uint64_t j0, std::uint
 constexpr std::size_t kSpan = kChunk;
 // Lanes of a filter vector.
 constexpr std::size_t kLaneVoices = 4;
-// Frames of a voice interpolated in one turn before the next voice's.
-constexpr std::size_t kTurn = 8;
 
 // A voice of the run and how far it has come.
 struct RunVoice {
@@ -380,13 +447,43 @@ struct RunVoice {
     std::uint64_t begin;  // output frame of the first frame it computes
     std::uint64_t end;    // output frame after the last one it computes
     std::uint64_t write;  // first output frame it writes
-    double p = 0.0;       // read position of the next frame it computes
-    float l1 = 0.0f;      // its two low-passes
+    // Read position of the next frame it computes; with exact positions (s.exact) the number
+    // of that frame instead, an integer below 2^29 and so exact in an f64.
+    double p = 0.0;
+    float l1 = 0.0f;  // its two low-passes
     float l2 = 0.0f;
     float* y = nullptr;  // its values in the current span
     std::size_t a = 0;   // its frames of the current span, relative to the span
     std::size_t b = 0;
 };
+
+// Four frames of the two low-passes in every lane, w[q] from input to output, without the
+// subnormal flushes; true when no value written to the state was below the smallest normal
+// f32 in magnitude, where the flushes change nothing and the result is the exact one. False
+// (a zero, or a subnormal, which a filter settling to silence gives) leaves the caller to run
+// the four frames again with the flushes.
+inline bool low_pass_block(Lanes& a1, Lanes& a2, Lanes c, Lanes* w) {
+#if defined(__SSE__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    // The smallest magnitude so far: a NaN (not subnormal) as the first operand leaves it.
+    __m128 least = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    for (std::size_t q = 0; q < 4; ++q) {
+        a1 = a1 + (w[q] - a1) * c;
+        least = _mm_min_ps(_mm_and_ps(a1, magnitude), least);
+        a2 = a2 + (a1 - a2) * c;
+        least = _mm_min_ps(_mm_and_ps(a2, magnitude), least);
+        w[q] = a2;
+    }
+    const __m128 small = _mm_cmplt_ps(least, _mm_set1_ps(std::numeric_limits<float>::min()));
+    return _mm_movemask_ps(small) == 0;
+#else
+    (void)a1;
+    (void)a2;
+    (void)c;
+    (void)w;
+    return false;
+#endif
+}
 
 // Runs the two low-passes of the filtered voices f[0..count) over one span of their values in
 // place, four voices to a vector; `rows` holds kSpan values per voice, padded with silent rows
@@ -402,8 +499,10 @@ void filter_span(RunVoice* const* f, std::size_t count, float* rows) {
         for (std::size_t g = 0; g < n; ++g) {
             for (std::size_t k = 0; k < kLaneVoices; ++k) {
                 const std::size_t i = (g0 + g) * kLaneVoices + k;
-                l1[g][k] = i < count ? f[i]->l1 : 0.0f;
-                l2[g][k] = i < count ? f[i]->l2 : 0.0f;
+                // A silent lane holds 1 with coefficient 0: it stays 1 and never looks small
+                // to low_pass_block().
+                l1[g][k] = i < count ? f[i]->l1 : 1.0f;
+                l2[g][k] = i < count ? f[i]->l2 : 1.0f;
                 c[g][k] = i < count ? f[i]->s.voice.coeff : 0.0f;
             }
         }
@@ -417,10 +516,18 @@ void filter_span(RunVoice* const* f, std::size_t count, float* rows) {
                 Lanes a2 = l2[g];
                 const Lanes cv = c[g];
                 Lanes w[4] = {w0, w1, w2, w3};
-                for (std::size_t q = 0; q < 4; ++q) {
-                    a1 = math::flush_subnormal(a1 + (w[q] - a1) * cv);
-                    a2 = math::flush_subnormal(a2 + (a1 - a2) * cv);
-                    w[q] = a2;
+                if (!low_pass_block(a1, a2, cv, w)) {
+                    a1 = l1[g];
+                    a2 = l2[g];
+                    w[0] = w0;
+                    w[1] = w1;
+                    w[2] = w2;
+                    w[3] = w3;
+                    for (std::size_t q = 0; q < 4; ++q) {
+                        a1 = math::flush_subnormal(a1 + (w[q] - a1) * cv);
+                        a2 = math::flush_subnormal(a2 + (a1 - a2) * cv);
+                        w[q] = a2;
+                    }
                 }
                 l1[g] = a1;
                 l2[g] = a2;
@@ -452,6 +559,7 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
     });
     std::vector<std::size_t> active;  // the sounding voices, in the run's order
     std::vector<RunVoice*> filtered;  // the filtered ones among them
+    const WideVoiceKernels* wide = wide_voice_kernels();
     std::size_t next = 0;
     std::uint64_t t = voices[order[0]].begin;
     while (next < order.size() || !active.empty()) {
@@ -479,23 +587,27 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
             v.a = static_cast<std::size_t>(std::max(t, v.begin) - t);
             v.b = static_cast<std::size_t>(std::min(span_end, v.end) - t);
         }
-        // Interpolated source values, a few frames of every voice in turn, so that the voices'
-        // read positions (chains of additions) advance side by side. interpolate() gives the
-        // same values in pieces of any size.
-        for (std::size_t j = 0; j < kSpan; j += kTurn) {
-            for (const std::size_t i : active) {
-                RunVoice& v = voices[i];
-                if (v.a >= j + kTurn || v.b <= j) continue;
-                const std::size_t lo = std::max(v.a, j);
-                const std::size_t hi = std::min(v.b, j + kTurn);
-                const SliceVoice& sv = v.s.voice;
-                const std::size_t got =
-                    interpolate(sv.source, sv.length, v.p, sv.step, hi - lo, v.y + lo);
-                if (got < hi - lo) {
-                    // The slice ends on the way: the voice stops there, as render_slice stops.
-                    v.b = lo + got;
-                    v.end = t + v.b;
-                }
+        // Interpolated source values. Voices with exact positions compute each frame's read
+        // position on its own; the others carry their chain of additions.
+        for (const std::size_t i : active) {
+            RunVoice& v = voices[i];
+            if (v.a >= v.b) continue;
+            const SliceVoice& sv = v.s.voice;
+            const std::size_t want = v.b - v.a;
+            std::size_t got;
+            if (v.s.exact) {
+                const auto k = static_cast<std::uint64_t>(v.p);
+                got = wide != nullptr
+                          ? wide->interpolate(sv.source, sv.length, k, sv.step, want, v.y + v.a)
+                          : interpolate_exact(sv.source, sv.length, k, sv.step, want, v.y + v.a);
+                v.p = position_of(k + got);
+            } else {
+                got = interpolate(sv.source, sv.length, v.p, sv.step, want, v.y + v.a);
+            }
+            if (got < want) {
+                // The slice ends on the way: the voice stops there, as render_slice stops.
+                v.b = v.a + got;
+                v.end = t + v.b;
             }
         }
         // The filters read silence outside their voices' frames: before a voice starts its
@@ -516,8 +628,8 @@ void render_run(Mixer& m, std::vector<RunVoice>& voices, std::vector<float>& scr
             const std::uint64_t to = t + v.b;
             if (from >= to) continue;
             const float* z = v.y + (from - t);
-            v.s.sends ? add_values<true>(v.s.voice, z, from - v.at, to - v.at)
-                      : add_values<false>(v.s.voice, z, from - v.at, to - v.at);
+            v.s.sends ? add_values<true>(v.s.voice, z, from - v.at, to - v.at, wide)
+                      : add_values<false>(v.s.voice, z, from - v.at, to - v.at, wide);
         }
         // Voices that end in the span leave it.
         std::size_t kept = 0;
@@ -550,9 +662,6 @@ void start_lanes(SampleLanes& g, std::span<SampleCursor* const> voices) {
 // voice's frames from the voice's start, exactly as render_slice runs each.
 void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
     const std::size_t lanes = g.size;
-    // Interpolated source values, four frames of every voice in turn, so that the voices' read
-    // positions (chains of additions) advance side by side; a lane past its voice's end reads
-    // silence. interpolate() gives the same values in pieces of any size.
     alignas(16) std::array<std::array<float, kChunk>, kSampleLanes> y;
     std::array<std::size_t, kSampleLanes> want{};
     for (std::size_t k = 0; k < lanes; ++k) {
@@ -560,26 +669,41 @@ void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
                       ? static_cast<std::size_t>(std::min<std::uint64_t>(size, g.frames[k] - done))
                       : 0;
     }
-    for (std::size_t j = 0; j < size; j += 4) {
-        for (std::size_t k = 0; k < lanes; ++k) {
-            if (j >= want[k]) continue;
-            const SliceVoice& v = g.voices[k]->s.voice;
-            const std::size_t ask = std::min<std::size_t>(4, want[k] - j);
-            const std::size_t got =
-                interpolate(v.source, v.length, g.p[k], v.step, ask, y[k].data() + j);
-            if (got < ask) {
-                // The slice ends on the way: the voice stops there, as render_slice stops.
-                want[k] = j + got;
-                g.frames[k] = done + want[k];
-            }
+    // Interpolated source values; a lane past its voice's end reads silence. Voices with exact
+    // positions compute each frame's position from its number; the others carry their chain.
+    const WideVoiceKernels* wide = wide_voice_kernels();
+    for (std::size_t k = 0; k < lanes; ++k) {
+        if (want[k] == 0) continue;
+        const SliceSetup& sk = g.voices[k]->s;
+        const SliceVoice& v = sk.voice;
+        std::size_t got;
+        if (sk.exact) {
+            got = wide != nullptr
+                      ? wide->interpolate(v.source, v.length, done, v.step, want[k], y[k].data())
+                      : interpolate_exact(v.source, v.length, done, v.step, want[k], y[k].data());
+        } else {
+            got = interpolate(v.source, v.length, g.p[k], v.step, want[k], y[k].data());
+        }
+        if (got < want[k]) {
+            // The slice ends on the way: the voice stops there, as render_slice stops.
+            want[k] = got;
+            g.frames[k] = done + got;
         }
     }
     for (std::size_t k = 0; k < kSampleLanes; ++k) {
         std::fill(y[k].begin() + static_cast<std::ptrdiff_t>(want[k]), y[k].begin() + size, 0.0f);
     }
-    const Lanes c = g.c;
+    Lanes c = g.c;
     Lanes l1 = g.l1;
     Lanes l2 = g.l2;
+    // A lane without a voice, or past its voice's end, holds 1 with coefficient 0 (its values
+    // are not used): it stays 1 and never looks small to low_pass_block().
+    for (std::size_t k = 0; k < kSampleLanes; ++k) {
+        if (k < lanes && want[k] > 0) continue;
+        c[k] = 0.0f;
+        l1[k] = 1.0f;
+        l2[k] = 1.0f;
+    }
     // Four frames at a time; the chunks are whole multiples of four but the last.
     std::size_t j = 0;
     for (; j + 4 <= size; j += 4) {
@@ -587,10 +711,20 @@ void compute_lanes(SampleLanes& g, std::uint64_t done, std::size_t size) {
         Lanes x2 = load_lanes(&y[2][j]), x3 = load_lanes(&y[3][j]);
         transpose(x0, x1, x2, x3);  // x_q: frame j + q of every voice
         Lanes w[4] = {x0, x1, x2, x3};
-        for (std::size_t q = 0; q < 4; ++q) {
-            l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
-            l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
-            w[q] = l2;
+        const Lanes a1 = l1;
+        const Lanes a2 = l2;
+        if (!low_pass_block(l1, l2, c, w)) {
+            l1 = a1;
+            l2 = a2;
+            w[0] = x0;
+            w[1] = x1;
+            w[2] = x2;
+            w[3] = x3;
+            for (std::size_t q = 0; q < 4; ++q) {
+                l1 = math::flush_subnormal(l1 + (w[q] - l1) * c);
+                l2 = math::flush_subnormal(l2 + (l1 - l2) * c);
+                w[q] = l2;
+            }
         }
         transpose(w[0], w[1], w[2], w[3]);  // w_k: frames j..j+3 of voice k
         for (std::size_t k = 0; k < kSampleLanes; ++k) store_lanes(&g.z[k][j], w[k]);
@@ -611,8 +745,9 @@ void add_lane(const SampleLanes& g, std::size_t k, std::uint64_t done, std::size
     const std::uint64_t to = std::min(done + size, g.frames[k]);
     if (from >= to) return;
     const float* z = g.z[k] + (from - done);
-    c.s.sends ? add_values<true>(c.s.voice, z, from, to)
-              : add_values<false>(c.s.voice, z, from, to);
+    const WideVoiceKernels* wide = wide_voice_kernels();
+    c.s.sends ? add_values<true>(c.s.voice, z, from, to, wide)
+              : add_values<false>(c.s.voice, z, from, to, wide);
 }
 
 namespace {}  // namespace
@@ -644,9 +779,16 @@ void play_samples(Mixer& m, std::span<const SampleCall> calls, FrameWindow windo
         v.begin = call.at;
         v.end = call.at + v.s.voice.count;
         v.write = call.at + v.s.first;
+        const SliceVoice& sv = v.s.voice;
         if (!v.s.filtered && v.s.first > 0) {
-            // An open voice carries no state but its read position: it starts at the window.
-            if (!skip_positions(v.s.voice.length, v.p, v.s.voice.step, v.s.first)) continue;
+            // An open voice carries no state but its read position: it starts at the window,
+            // unless the slice ends before (positions only grow: the last frame before tells).
+            if (v.s.exact) {
+                if (whole_frames(position_at(v.s.first - 1, sv.step)) + 1 >= sv.length) continue;
+                v.p = position_of(v.s.first);
+            } else if (!skip_positions(sv.length, v.p, sv.step, v.s.first)) {
+                continue;
+            }
             v.begin = v.write;
         }
         voices.push_back(v);

@@ -34,6 +34,7 @@ struct SliceSetup {
     std::uint64_t first;  // voice frames before the window, computed but not written
     bool filtered;
     bool sends;
+    bool exact;  // for play_samples: positions from position_at() rather than the chain
 };
 
 // A sample voice set up for rendering, and how far it has been rendered: its read position,
