@@ -166,7 +166,7 @@ inline void transpose(typename Lanes<N>::F (&r)[N]) {
         return;
     }
 #endif
-    typename Lanes<N>::F t[N];
+    typename Lanes<N>::F t[N]{};
     for (std::size_t i = 0; i < N; ++i) {
         for (std::size_t j = 0; j < N; ++j) t[j][i] = r[i][j];
     }
