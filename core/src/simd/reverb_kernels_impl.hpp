@@ -166,11 +166,12 @@ inline void transpose(typename Lanes<N>::F (&r)[N]) {
         return;
     }
 #endif
-    typename Lanes<N>::F t[N]{};
+    // Through plain floats: g++ takes a lane written into a vector for a read of the rest.
+    float t[N][N];
     for (std::size_t i = 0; i < N; ++i) {
         for (std::size_t j = 0; j < N; ++j) t[j][i] = r[i][j];
     }
-    for (std::size_t i = 0; i < N; ++i) r[i] = t[i];
+    for (std::size_t i = 0; i < N; ++i) std::memcpy(&r[i], t[i], sizeof r[i]);
 }
 
 // One frame of one comb run, comb by comb: the scalar loop.
