@@ -27,15 +27,8 @@ inline std::vector<float> filled_buffer(std::size_t size, float value, const Sto
     constexpr std::size_t kPart = std::size_t{1} << 19;  // values, 2 MiB
     std::vector<float> v;
     if (store != nullptr) v = store->take(size);
-    if (v.capacity() >= size) {
-        for (std::size_t done = 0; done < size;) {
-            stop();
-            const std::size_t part = std::min(kPart, size - done);
-            v.insert(v.end(), part, value);
-            done += part;
-        }
-        return v;
-    }
+    // Storage from the store is mapped already; only new storage is advised.
+    const bool fresh = v.capacity() < size;
     v.reserve(size);
 #if defined(__linux__) && (defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE))
     constexpr std::uintptr_t kPage = 4096;
@@ -45,7 +38,7 @@ inline std::vector<float> filled_buffer(std::size_t size, float value, const Sto
     // covers no memory that other allocations share. Where the system offers no 2 MiB pages
     // the advice is refused or ignored and the pages stay small.
     constexpr std::size_t kHugePagesFrom = std::size_t{32} << 20;  // bytes
-    if (size * sizeof(float) >= kHugePagesFrom) {
+    if (fresh && size * sizeof(float) >= kHugePagesFrom) {
         const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
         const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
         const std::uintptr_t last = (begin + size * sizeof(float)) & ~(kPage - 1);
@@ -61,7 +54,7 @@ inline std::vector<float> filled_buffer(std::size_t size, float value, const Sto
         const std::uintptr_t last = (begin + part * sizeof(float)) & ~(kPage - 1);
         // Whole pages inside the part only. Older kernels refuse the advice; the fill below
         // then maps the pages one fault at a time, as without it.
-        if (last > first) {
+        if (fresh && last > first) {
             madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
         }
 #endif

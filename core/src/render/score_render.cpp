@@ -102,10 +102,11 @@ bool synth_sends(const ScoreEvent& e) {
 // that writes no sample the pending run writes is rendered at once and the run goes on: every
 // sample it writes still gets its voices in score order. Chorus notes that start at the same
 // frame (a chord), with the sample voices that start there among them, go through
-// render_chord, which renders them side by side with the same result.
-template <typename Take>
-void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window,
-                     Take&& take) {
+// render_chord, which renders them side by side with the same result. `end_of` gives the frame
+// after the last one an event writes.
+template <typename Take, typename EndOf>
+void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow window, Take&& take,
+                     EndOf&& end_of) {
     std::vector<SampleCall> run;
     std::vector<float> scratch;
     RunFootprint footprint;
@@ -142,7 +143,7 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
             // run's footprint still holds them.
             for (std::size_t i = 0; i < chord_first; ++i) run.push_back(part_call(i));
             const ScoreEvent& e = *chord_events[chord_first];
-            if (meets_run(e, event_end(m, e))) flush_run();
+            if (meets_run(e, end_of(e))) flush_run();
             render_event(m, e, window);
         } else {
             // The chord's voices follow the run's wherever they share a sample.
@@ -150,7 +151,7 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
             render_chord(m, chord_at, std::span<const ChordPart>(chord.data(), chord_end), window);
         }
         for (std::size_t i = chord_end; i < chord.size(); ++i) {
-            add_to_run(part_call(i), event_end(m, *chord_events[i]));
+            add_to_run(part_call(i), end_of(*chord_events[i]));
         }
         chord.clear();
         chord_events.clear();
@@ -166,7 +167,7 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
                 continue;
             }
             end_chord();
-            add_to_run(SampleCall{e.stem, e.at, v}, event_end(m, e));
+            add_to_run(SampleCall{e.stem, e.at, v}, end_of(e));
             continue;
         }
         if (const auto* v = std::get_if<SynthNoteVoice>(&e.voice)) {
@@ -191,7 +192,7 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
             continue;
         }
         end_chord();
-        if (meets_run(e, event_end(m, e))) flush_run();
+        if (meets_run(e, end_of(e))) flush_run();
         render_event(m, e, window);
     }
     end_chord();
@@ -202,10 +203,13 @@ void render_in_order(Mixer& m, std::span<const ScoreEvent> events, FrameWindow w
 
 void render_events(Mixer& m, std::span<const ScoreEvent> events) {
     const float share = events.empty() ? 0.0f : kVoicesShare / float(events.size());
-    render_in_order(m, events, FrameWindow{}, [&](const ScoreEvent&) {
-        report_progress(m.progress, share);
-        return true;
-    });
+    render_in_order(
+        m, events, FrameWindow{},
+        [&](const ScoreEvent&) {
+            report_progress(m.progress, share);
+            return true;
+        },
+        [&](const ScoreEvent& e) { return event_end(m, e); });
 }
 
 namespace {
@@ -280,10 +284,13 @@ Windows cut_windows(const Mixer& m, std::span<const ScoreEvent> events, const Pa
 void render_window(Mixer& m, std::span<const ScoreEvent> events, const Windows& windows,
                    std::size_t w) {
     const FrameWindow window{w == 0 ? 0 : windows.ends[w - 1], windows.ends[w]};
-    render_in_order(m, events, window, [&](const ScoreEvent& e) {
-        const auto i = static_cast<std::size_t>(&e - events.data());
-        return e.at < window.end && windows.event_ends[i] > window.begin;
-    });
+    // The ends were worked out once, when the windows were cut.
+    const auto end_of = [&](const ScoreEvent& e) {
+        return windows.event_ends[static_cast<std::size_t>(&e - events.data())];
+    };
+    render_in_order(
+        m, events, window,
+        [&](const ScoreEvent& e) { return e.at < window.end && end_of(e) > window.begin; }, end_of);
     report_progress(m.progress, kVoicesShare / float(windows.ends.size()));
 }
 
