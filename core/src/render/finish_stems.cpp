@@ -136,11 +136,11 @@ void saturate_and_sum(std::vector<float>& stem, float drive, std::vector<double>
 }
 
 // Saturation and the loudness sums over groups of blocks, each stem's groups claimed in loop
-// order. A group is ready once both channels of its frames are through the stem's last filter.
+// order. A group is ready once both channels of its frames are through the tone filters, which
+// run every stem and channel in one stage.
 class SaturationWork {
   public:
-    SaturationWork(Mixer& m, const ChainSettings& c,
-                   std::array<std::array<const Stage*, 2>, kStemCount> filtered)
+    SaturationWork(Mixer& m, const ChainSettings& c, const Stage& filtered)
         : m_(m), c_(c), filtered_(filtered) {
         blocks_ = (2 * m.frames + kLoudnessBlock - 1) / kLoudnessBlock;
         groups_ = (blocks_ + kSaturationGroup - 1) / kSaturationGroup;
@@ -153,7 +153,7 @@ class SaturationWork {
         // a lost race for a group moves on to the stem's next group, never to the next stem.
         for (std::size_t s = 0; s < kStemCount; ++s) {
             std::size_t g = next_[s].load(std::memory_order_relaxed);
-            while (g < groups_ && ready(s, g)) {
+            while (g < groups_ && ready(g)) {
                 if (!next_[s].compare_exchange_weak(g, g + 1)) continue;  // g is reloaded
                 m_.stop();
                 const std::size_t first = g * kSaturationGroup;
@@ -182,17 +182,17 @@ class SaturationWork {
     }
 
   private:
-    bool ready(std::size_t s, std::size_t g) const {
+    bool ready(std::size_t g) const {
         const std::size_t last = std::min((g + 1) * kSaturationGroup, blocks_);
         // Both channels of every frame the group touches.
         const std::uint64_t wanted =
             std::min<std::uint64_t>((last * kLoudnessBlock + 1) / 2, m_.frames);
-        return filtered_[s][0]->done() >= wanted && filtered_[s][1]->done() >= wanted;
+        return filtered_.done() >= wanted;
     }
 
     Mixer& m_;
     const ChainSettings& c_;
-    std::array<std::array<const Stage*, 2>, kStemCount> filtered_;
+    const Stage& filtered_;
     std::size_t blocks_ = 0;
     std::size_t groups_ = 0;
     std::array<std::vector<double>, kStemCount> sums_;         // each block written by one group
@@ -275,10 +275,7 @@ std::array<std::optional<float>, kStemCount> render_filter_saturate(Mixer& m,
             stem_kernels().filter_bank(bank, static_cast<std::size_t>(a),
                                        static_cast<std::size_t>(b));
         });
-    const Stage* filtered = &stages[6];
-    SaturationWork saturation(
-        m, c,
-        {{{filtered, filtered}, {filtered, filtered}, {filtered, filtered}, {filtered, filtered}}});
+    SaturationWork saturation(m, c, stages[6]);
 
     const auto finished = [&] {
         if (!windows.all_claimed() || !saturation.all_claimed()) return false;
